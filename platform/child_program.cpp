@@ -1,0 +1,43 @@
+#include "child_program.h"
+
+#include "dos.h"
+
+enum : uint16_t {
+    programPathCapacity = 255,
+    tailCapacity = 255,
+    carriageReturn = 0x0D,
+};
+
+static char programPath[programPathCapacity + 1];
+// Length byte, text, carriage return.
+static uint8_t tailBlock[1 + tailCapacity + 1];
+static FileControlBlock firstBlock;
+static FileControlBlock secondBlock;
+
+static void clearBlock(FileControlBlock& block)
+{
+    for (uint8_t& byte : block.bytes)
+        byte = 0;
+}
+
+uint16_t runProgram(TextSpan program, TextSpan tail)
+{
+    uint16_t pathLength = program.length < dosPathLimit() ? program.length : dosPathLimit();
+    for (uint16_t i = 0; i < pathLength; ++i)
+        programPath[i] = program.bytes[i];
+    programPath[pathLength] = 0;
+
+    uint16_t tailLength = tail.length < dosTailLimit() ? tail.length : dosTailLimit();
+    tailBlock[0] = static_cast<uint8_t>(tailLength);
+    for (uint16_t i = 0; i < tailLength; ++i)
+        tailBlock[1 + i] = static_cast<uint8_t>(tail.bytes[i]);
+    tailBlock[1 + tailLength] = carriageReturn;
+
+    clearBlock(firstBlock);
+    clearBlock(secondBlock);
+    const char* text = reinterpret_cast<const char*>(tailBlock + 1);
+    uint16_t taken = dosParseFileName(text, &firstBlock);
+    dosParseFileName(text + taken, &secondBlock);
+
+    return dosExecute(programPath, tailBlock, &firstBlock, &secondBlock);
+}

@@ -1,0 +1,103 @@
+// The DOS functions that everything above them is written against: the one
+// seam between the program and its target. Each target folder implements it
+// once (over int 21h for DOS, over POSIX for the host). Paths are
+// NUL-terminated; every function that can fail gives a DOS error code, 0 on
+// success, and never stops the program by itself.
+#ifndef REQSRV_PLATFORM_DOS_H
+#define REQSRV_PLATFORM_DOS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+typedef uint16_t DosHandle;
+
+// A far pointer as DOS keeps it in the vector table: segment in the high word.
+typedef uint32_t InterruptVector;
+
+enum : uint8_t {
+    attributeReadOnly = 0x01,
+    attributeVolumeLabel = 0x08,
+    attributeDirectory = 0x10,
+};
+
+enum : uint8_t {
+    seekFromStart = 0,
+    seekFromCurrent = 1,
+    seekFromEnd = 2,
+};
+
+// Longest path the target takes, and longest command tail it passes a child.
+uint16_t dosPathLimit();
+uint16_t dosTailLimit();
+
+// 3Ch, attribute 0: create, or truncate to length 0.
+uint16_t dosCreate(const char* path, DosHandle* handle);
+// 3Dh, AL = 0: open for reading.
+uint16_t dosOpenForReading(const char* path, DosHandle* handle);
+// 3Dh, AL = 2: open for reading and writing (the packer's archive update).
+uint16_t dosOpenForUpdate(const char* path, DosHandle* handle);
+// 3Fh: *count receives how many bytes were read; 0 at the end of the data.
+uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count);
+// 40h: *count receives how many bytes were stored.
+uint16_t dosWrite(DosHandle handle, const void* bytes, uint16_t size, uint16_t* count);
+// 3Eh
+uint16_t dosClose(DosHandle handle);
+// 41h
+uint16_t dosDelete(const char* path);
+// 56h: rename within one drive.
+uint16_t dosRename(const char* from, const char* to);
+// 42h: moves the file pointer; *position receives the new place.
+uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* position);
+// 5700h: the file's last-write date and time in the packed DOS form.
+uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time);
+// 4300h
+uint16_t dosFileAttributes(const char* path, uint8_t* attributes);
+
+// 19h: 0 is A.
+uint8_t dosCurrentDrive();
+// 47h: drive 0 is the current one, 1 is A. The directory comes without a
+// leading "\" and is empty at the root. Error 15 for an invalid drive.
+uint16_t dosCurrentDirectory(uint8_t drive, char* directory, uint16_t capacity);
+
+// A file control block as 29h fills it.
+struct FileControlBlock {
+    uint8_t bytes[37];
+};
+// 29h with option 01h: parses a name from text into the block and gives how
+// many characters of text it took.
+uint16_t dosParseFileName(const char* text, FileControlBlock* block);
+// 4B00h: runs the program with the tail (length byte, text, CR) and the two
+// blocks, under the program's own environment, and waits for its end.
+uint16_t dosExecute(const char* program, const uint8_t* tail,
+                    const FileControlBlock* first, const FileControlBlock* second);
+
+// The command tail the program was started with (PSP:80h), without its CR.
+const char* dosCommandTail(uint16_t* length);
+// One byte of the environment block (PSP:2Ch): NUL-terminated entries closed
+// by an empty one. Offsets past the block read as 0.
+uint8_t dosEnvironmentByte(uint16_t offset);
+
+// 06h: one character to standard output.
+void dosConsoleOutput(uint8_t character);
+// 4Ch
+[[noreturn]] void dosTerminate(uint8_t code);
+
+// 35h and 25h.
+InterruptVector dosGetVector(uint8_t number);
+void dosSetVector(uint8_t number, InterruptVector vector);
+// The vector of the program's own handler for 00h, 23h, 24h or 3Fh.
+InterruptVector dosOwnHandler(uint8_t number);
+
+// Where a place in the code stands, as segment and offset relative to the
+// start of the program's image: the same on every run of one build.
+void dosCodeLocation(const void* place, uint16_t* segment, uint16_t* offset);
+
+// The program's entry, called by the target's start-up once.
+[[noreturn]] void programMain();
+
+// What the target's own interrupt handlers lead to.
+[[noreturn]] void onDivideError(const void* place);
+[[noreturn]] void onBreak();
+[[noreturn]] void onOverlayInterrupt(const void* place);
+
+#endif

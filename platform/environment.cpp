@@ -1,0 +1,47 @@
+#include "environment.h"
+
+#include "dos.h"
+
+static BoundedText<32> key;
+
+static void formKey(TextSpan name)
+{
+    clear(key);
+    for (uint16_t i = 0; i < name.length && i < 31; ++i) {
+        char character = name.bytes[i];
+        if (character >= 'a' && character <= 'z')
+            character = static_cast<char>(character - 'a' + 'A');
+        appendCharacter(key, character);
+    }
+    appendCharacter(key, '=');
+}
+
+static bool entryBeginsWithKey(uint16_t entry)
+{
+    for (uint16_t i = 0; i < key.length; ++i) {
+        if (dosEnvironmentByte(static_cast<uint16_t>(entry + i)) != static_cast<uint8_t>(key.bytes[i]))
+            return false;
+    }
+    return true;
+}
+
+void environmentValue(TextSpan name, BoundedText<255>& value)
+{
+    clear(value);
+    formKey(name);
+    uint16_t entry = 0;
+    while (dosEnvironmentByte(entry) != 0) {
+        uint16_t place = entry;
+        if (entryBeginsWithKey(entry)) {
+            place = static_cast<uint16_t>(entry + key.length);
+            for (uint8_t character; (character = dosEnvironmentByte(place)) != 0; ++place)
+                appendCharacter(value, static_cast<char>(character));
+            return;
+        }
+        while (dosEnvironmentByte(place) != 0 && place != 0xFFFF)
+            ++place;
+        if (place == 0xFFFF)
+            return;
+        entry = static_cast<uint16_t>(place + 1);
+    }
+}

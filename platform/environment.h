@@ -1,0 +1,11 @@
+// Reading a variable of the program's environment block.
+#ifndef REQSRV_PLATFORM_ENVIRONMENT_H
+#define REQSRV_PLATFORM_ENVIRONMENT_H
+
+#include "bounded_text.h"
+
+// The value of the first entry that begins with the name (cut to 31
+// characters, a to z in upper case) and "=", cut to 255; empty without one.
+void environmentValue(TextSpan name, BoundedText<255>& value);
+
+#endif

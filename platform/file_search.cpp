@@ -1,0 +1,139 @@
+#include "file_search.h"
+
+#include "dos.h"
+
+static char pathForDos[256];
+static PathText candidate;
+static PathText assembled;
+static char currentDirectory[256];
+// Where each kept component of an expanded path begins.
+static uint8_t componentStart[128];
+
+bool fitsTargetPath(TextSpan path)
+{
+    return path.length <= dosPathLimit();
+}
+
+static bool exists(TextSpan path)
+{
+    if (!fitsTargetPath(path) || !copyAsPath(path, pathForDos, sizeof pathForDos))
+        return false;
+    uint8_t attributes = 0;
+    if (dosFileAttributes(pathForDos, &attributes) != 0)
+        return false;
+    return (attributes & (attributeDirectory | attributeVolumeLabel)) == 0;
+}
+
+static bool tryEntry(TextSpan entry, TextSpan name)
+{
+    bool whole = store(candidate, entry);
+    char last = entry.length > 0 ? entry.bytes[entry.length - 1] : 0;
+    if (last != ':' && last != '\\')
+        whole = appendCharacter(candidate, '\\') && whole;
+    whole = append(candidate, name) && whole;
+    return whole && exists(span(candidate));
+}
+
+void locateFile(TextSpan name, TextSpan directoryList, PathText& located)
+{
+    clear(located);
+    if (exists(name)) {
+        store(located, name);
+        return;
+    }
+    uint16_t start = 0;
+    while (start < directoryList.length) {
+        uint16_t end = start;
+        while (end < directoryList.length && directoryList.bytes[end] != ';')
+            ++end;
+        TextSpan entry{directoryList.bytes + start, static_cast<uint16_t>(end - start)};
+        if (tryEntry(entry, name)) {
+            store(located, span(candidate));
+            return;
+        }
+        // A ";" at the very end adds no entry.
+        start = end + 1;
+    }
+}
+
+static char upperCase(char character)
+{
+    return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character;
+}
+
+// Drive letter and ":", then the rest as an absolute path.
+static bool assemble(TextSpan path)
+{
+    char drive;
+    TextSpan rest = path;
+    if (path.length >= 2 && path.bytes[1] == ':') {
+        drive = upperCase(path.bytes[0]);
+        rest = part(path, 3, path.length);
+    } else {
+        drive = static_cast<char>('A' + dosCurrentDrive());
+    }
+    char prefix[2] = {drive, ':'};
+    bool whole = store(assembled, TextSpan{prefix, 2});
+    if (rest.length == 0 || rest.bytes[0] != '\\') {
+        whole = appendCharacter(assembled, '\\') && whole;
+        uint8_t driveNumber = static_cast<uint8_t>(drive - 'A' + 1);
+        if (dosCurrentDirectory(driveNumber, currentDirectory, sizeof currentDirectory) == 0) {
+            TextSpan directory = literal(currentDirectory);
+            whole = append(assembled, directory) && whole;
+            if (directory.length > 0)
+                whole = appendCharacter(assembled, '\\') && whole;
+        }
+    }
+    return append(assembled, rest) && whole;
+}
+
+static bool isDots(TextSpan component, uint16_t count)
+{
+    if (component.length != count)
+        return false;
+    for (uint16_t i = 0; i < count; ++i) {
+        if (component.bytes[i] != '.')
+            return false;
+    }
+    return true;
+}
+
+// The components behind "X:\" one by one: "." dropped, ".." dropping the
+// one before it but never the root; doubled and final "\" kept.
+static void normalise(TextSpan whole, PathText& full)
+{
+    store(full, part(whole, 1, 3));
+    uint8_t kept = 0;
+    uint16_t place = 3;
+    for (;;) {
+        uint16_t end = place;
+        while (end < whole.length && whole.bytes[end] != '\\')
+            ++end;
+        TextSpan component{whole.bytes + place, static_cast<uint16_t>(end - place)};
+        if (isDots(component, 2)) {
+            if (kept > 0) {
+                --kept;
+                full.length = kept == 0 ? 3 : static_cast<uint8_t>(componentStart[kept] - 1);
+            }
+        } else if (!isDots(component, 1)) {
+            if (kept > 0)
+                appendCharacter(full, '\\');
+            componentStart[kept++] = full.length;
+            for (uint16_t i = 0; i < component.length; ++i)
+                appendCharacter(full, upperCase(component.bytes[i]));
+        }
+        if (end >= whole.length)
+            return;
+        place = end + 1;
+    }
+}
+
+void expandPath(TextSpan path, PathText& full)
+{
+    clear(full);
+    if (!assemble(path))
+        return;
+    normalise(span(assembled), full);
+    if (!fitsTargetPath(span(full)))
+        clear(full);
+}

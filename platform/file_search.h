@@ -1,0 +1,22 @@
+// Finding a file in the current directory and along a directory list, and
+// expanding a path to its full form. Neither ever stops the program.
+#ifndef REQSRV_PLATFORM_FILE_SEARCH_H
+#define REQSRV_PLATFORM_FILE_SEARCH_H
+
+#include "bounded_text.h"
+
+typedef BoundedText<255> PathText;
+
+// The first existing candidate: the name itself, then each ";"-separated
+// entry of the list with the name behind it. Empty when none exists. A
+// candidate longer than the target takes is passed over, never cut.
+void locateFile(TextSpan name, TextSpan directoryList, PathText& located);
+
+// Drive, directories from the root, upper case; "." and ".." resolved.
+// Empty when the full path would not fit.
+void expandPath(TextSpan path, PathText& full);
+
+// True when the path fits what the target's DOS functions take.
+bool fitsTargetPath(TextSpan path);
+
+#endif

@@ -1,0 +1,235 @@
+// The DOS file functions over POSIX.
+#include "dos.h"
+#include "host_drives.h"
+#include "host_errors.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+using namespace host;
+
+namespace {
+
+const uint16_t hostPathLimit = 255;
+
+// Resolves the name, refusing one longer than a DOS name may be here.
+uint16_t hostPathOf(const char* path, std::string& hostPath)
+{
+    size_t length = 0;
+    while (path[length] != 0)
+        ++length;
+    if (length > hostPathLimit)
+        return dosPathNotFound;
+    return resolvePath(path, hostPath);
+}
+
+// ENOENT below a missing directory is "path not found", as on DOS.
+uint16_t missingOrError(const std::string& hostPath, int error)
+{
+    if (error != ENOENT)
+        return dosErrorOf(error);
+    std::string parent = hostPath.substr(0, hostPath.rfind('/'));
+    struct stat status;
+    if (!parent.empty() && stat(parent.c_str(), &status) != 0)
+        return dosPathNotFound;
+    return dosFileNotFound;
+}
+
+bool isReadOnly(const struct stat& status)
+{
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+uint16_t openPath(const char* path, int flags, DosHandle* handle)
+{
+    std::string hostPath;
+    if (uint16_t code = hostPathOf(path, hostPath))
+        return code;
+    int descriptor = open(hostPath.c_str(), flags | O_CLOEXEC, 0666);
+    if (descriptor < 0)
+        return missingOrError(hostPath, errno);
+    struct stat status;
+    if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+        close(descriptor);
+        return dosAccessDenied;
+    }
+    *handle = static_cast<DosHandle>(descriptor);
+    return 0;
+}
+
+} // namespace
+
+uint16_t dosPathLimit()
+{
+    return hostPathLimit;
+}
+
+uint16_t dosTailLimit()
+{
+    return 255;
+}
+
+// A file with no write permission is read-only, for root as well.
+uint16_t dosCreate(const char* path, DosHandle* handle)
+{
+    std::string hostPath;
+    if (uint16_t code = hostPathOf(path, hostPath))
+        return code;
+    struct stat status;
+    if (stat(hostPath.c_str(), &status) == 0 && (S_ISDIR(status.st_mode) || isReadOnly(status)))
+        return dosAccessDenied;
+    return openPath(path, O_WRONLY | O_CREAT | O_TRUNC, handle);
+}
+
+uint16_t dosOpenForReading(const char* path, DosHandle* handle)
+{
+    return openPath(path, O_RDONLY, handle);
+}
+
+uint16_t dosOpenForUpdate(const char* path, DosHandle* handle)
+{
+    std::string hostPath;
+    if (uint16_t code = hostPathOf(path, hostPath))
+        return code;
+    struct stat status;
+    if (stat(hostPath.c_str(), &status) == 0 && isReadOnly(status))
+        return dosAccessDenied;
+    return openPath(path, O_RDWR, handle);
+}
+
+uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count)
+{
+    *count = 0;
+    ssize_t got;
+    do
+        got = read(handle, bytes, size);
+    while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return dosErrorOf(errno);
+    *count = static_cast<uint16_t>(got);
+    return 0;
+}
+
+// A write that stores fewer bytes than it was handed reports the count
+// alone; the caller takes that as a full disk.
+uint16_t dosWrite(DosHandle handle, const void* bytes, uint16_t size, uint16_t* count)
+{
+    *count = 0;
+    const char* next = static_cast<const char*>(bytes);
+    while (*count < size) {
+        ssize_t put = write(handle, next + *count, size - *count);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            return *count > 0 && (errno == ENOSPC || errno == EDQUOT) ? 0 : dosErrorOf(errno);
+        if (put == 0)
+            return 0;
+        *count = static_cast<uint16_t>(*count + put);
+    }
+    return 0;
+}
+
+uint16_t dosClose(DosHandle handle)
+{
+    if (close(handle) != 0 && errno != EINTR)
+        return dosErrorOf(errno);
+    return 0;
+}
+
+uint16_t dosDelete(const char* path)
+{
+    std::string hostPath;
+    if (uint16_t code = hostPathOf(path, hostPath))
+        return code;
+    struct stat status;
+    if (lstat(hostPath.c_str(), &status) != 0)
+        return missingOrError(hostPath, errno);
+    if (S_ISDIR(status.st_mode) || isReadOnly(status))
+        return dosAccessDenied;
+    if (unlink(hostPath.c_str()) != 0)
+        return dosErrorOf(errno);
+    return 0;
+}
+
+uint16_t dosRename(const char* from, const char* to)
+{
+    std::string hostFrom;
+    std::string hostTo;
+    if (uint16_t code = hostPathOf(from, hostFrom))
+        return code;
+    if (uint16_t code = hostPathOf(to, hostTo))
+        return code;
+    struct stat status;
+    if (lstat(hostFrom.c_str(), &status) != 0)
+        return missingOrError(hostFrom, errno);
+    if (lstat(hostTo.c_str(), &status) == 0)
+        return dosAccessDenied;
+    if (rename(hostFrom.c_str(), hostTo.c_str()) != 0)
+        return dosErrorOf(errno);
+    return 0;
+}
+
+uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* position)
+{
+    int whence = origin == seekFromStart ? SEEK_SET : origin == seekFromCurrent ? SEEK_CUR : SEEK_END;
+    off_t place = lseek(handle, offset, whence);
+    if (place < 0)
+        return dosErrorOf(errno);
+    *position = static_cast<uint32_t>(place);
+    return 0;
+}
+
+uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time)
+{
+    struct stat status;
+    if (fstat(handle, &status) != 0)
+        return dosErrorOf(errno);
+    struct tm local;
+    localtime_r(&status.st_mtime, &local);
+    int year = local.tm_year + 1900;
+    if (year < 1980)
+        year = 1980;
+    *date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    return 0;
+}
+
+uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
+{
+    std::string hostPath;
+    if (uint16_t code = hostPathOf(path, hostPath))
+        return code;
+    struct stat status;
+    if (stat(hostPath.c_str(), &status) != 0)
+        return missingOrError(hostPath, errno);
+    *attributes = 0x20;
+    if (S_ISDIR(status.st_mode))
+        *attributes = attributeDirectory;
+    else if (isReadOnly(status))
+        *attributes |= attributeReadOnly;
+    return 0;
+}
+
+uint8_t dosCurrentDrive()
+{
+    return static_cast<uint8_t>(currentDrive());
+}
+
+uint16_t dosCurrentDirectory(uint8_t drive, char* directory, uint16_t capacity)
+{
+    int index = drive == 0 ? currentDrive() : drive - 1;
+    if (!driveMapped(index))
+        return dosInvalidDrive;
+    std::string text = currentDirectory(index);
+    if (text.size() >= capacity)
+        return dosPathNotFound;
+    text.copy(directory, text.size());
+    directory[text.size()] = 0;
+    return 0;
+}

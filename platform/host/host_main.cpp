@@ -1,0 +1,8 @@
+#include "dos.h"
+#include "host_process.h"
+
+int main(int argc, char** argv)
+{
+    host::setUpProcess(argc, argv);
+    programMain();
+}

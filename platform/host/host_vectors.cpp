@@ -1,0 +1,89 @@
+// Interrupt vectors over signal dispositions. 00h (divide error) stands for
+// SIGFPE, 23h (Ctrl-C) for SIGINT, SIGTERM and SIGHUP; the other vectors
+// only keep what is stored in them.
+#include "dos.h"
+
+#include <signal.h>
+
+namespace {
+
+// Values that stand for "the disposition found at start" and for "the
+// program's own handler" of a vector.
+const InterruptVector foundAtStart = 0xF0000000u;
+const InterruptVector ownHandler = 0xE0000000u;
+
+InterruptVector vectors[256];
+bool vectorsSetUp;
+
+struct SignalRecord {
+    int number;
+    struct sigaction atStart;
+};
+
+SignalRecord breakSignals[] = {{SIGINT, {}}, {SIGTERM, {}}, {SIGHUP, {}}};
+SignalRecord divideSignal = {SIGFPE, {}};
+
+void setUpVectors()
+{
+    if (vectorsSetUp)
+        return;
+    for (int number = 0; number < 256; ++number)
+        vectors[number] = foundAtStart | static_cast<InterruptVector>(number);
+    for (SignalRecord& record : breakSignals)
+        sigaction(record.number, nullptr, &record.atStart);
+    sigaction(divideSignal.number, nullptr, &divideSignal.atStart);
+    vectorsSetUp = true;
+}
+
+void onBreakSignal(int)
+{
+    onBreak();
+}
+
+void onDivideSignal(int, siginfo_t* info, void*)
+{
+    onDivideError(info->si_addr);
+}
+
+void applyTo(SignalRecord& record, bool own, void (*handler)(int), void (*faultHandler)(int, siginfo_t*, void*))
+{
+    if (!own) {
+        sigaction(record.number, &record.atStart, nullptr);
+        return;
+    }
+    struct sigaction action = {};
+    sigemptyset(&action.sa_mask);
+    if (faultHandler != nullptr) {
+        action.sa_sigaction = faultHandler;
+        action.sa_flags = SA_SIGINFO;
+    } else {
+        action.sa_handler = handler;
+    }
+    sigaction(record.number, &action, nullptr);
+}
+
+} // namespace
+
+InterruptVector dosGetVector(uint8_t number)
+{
+    setUpVectors();
+    return vectors[number];
+}
+
+void dosSetVector(uint8_t number, InterruptVector vector)
+{
+    setUpVectors();
+    vectors[number] = vector;
+    bool own = vector == (ownHandler | number);
+    if (number == 0x23) {
+        for (SignalRecord& record : breakSignals)
+            applyTo(record, own, onBreakSignal, nullptr);
+    } else if (number == 0x00) {
+        applyTo(divideSignal, own, nullptr, onDivideSignal);
+    }
+}
+
+InterruptVector dosOwnHandler(uint8_t number)
+{
+    return ownHandler | number;
+}

@@ -1,0 +1,20 @@
+// The interrupt vectors found at start, and the program's own handlers.
+#ifndef REQSRV_PLATFORM_INTERRUPT_VECTORS_H
+#define REQSRV_PLATFORM_INTERRUPT_VECTORS_H
+
+#include "dos.h"
+
+enum : uint8_t { savedVectorCount = 18 };
+
+extern const uint8_t savedVectorNumbers[savedVectorCount];
+extern InterruptVector savedVectors[savedVectorCount];
+
+// Records the vectors in force and puts the program's handlers on 00h, 23h,
+// 24h and 3Fh.
+void installHandlers();
+// Sets all recorded vectors back.
+void restoreVectors();
+// Swaps the vectors in force with the recorded ones; a second call undoes it.
+void exchangeHandlers();
+
+#endif

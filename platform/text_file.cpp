@@ -1,0 +1,195 @@
+#include "text_file.h"
+
+uint16_t ioResult;
+
+enum : uint16_t {
+    codePathNotFound = 3,
+    codeDiskFull = 101,
+    codeFileNotOpen = 103,
+    codeNotOpenForInput = 104,
+    codeNotOpenForOutput = 105,
+};
+
+enum : char {
+    carriageReturn = 0x0D,
+    lineFeed = 0x0A,
+    endOfData = 0x1A,
+};
+
+void raiseIoFailure(uint16_t code)
+{
+    if (ioResult == 0)
+        ioResult = code;
+}
+
+// A name is never cut: one that the target cannot take fails every
+// operation with "path not found" rather than naming another file.
+void bindFile(TextFile& file, TextSpan name)
+{
+    file.nameUsable = name.length <= dosPathLimit() && copyAsPath(name, file.name, textNameCapacity);
+    if (!file.nameUsable)
+        file.name[0] = 0;
+    file.state = fileClosed;
+}
+
+static void startBuffer(TextFile& file, FileState state)
+{
+    file.state = state;
+    file.position = 0;
+    file.end = 0;
+    file.dataEnded = false;
+    file.lineCut = false;
+}
+
+void openForReading(TextFile& file)
+{
+    if (!file.nameUsable) {
+        raiseIoFailure(codePathNotFound);
+        return;
+    }
+    uint16_t code = dosOpenForReading(file.name, &file.handle);
+    if (code != 0) {
+        raiseIoFailure(code);
+        return;
+    }
+    startBuffer(file, fileReading);
+}
+
+void createForWriting(TextFile& file)
+{
+    if (!file.nameUsable) {
+        raiseIoFailure(codePathNotFound);
+        return;
+    }
+    uint16_t code = dosCreate(file.name, &file.handle);
+    if (code != 0) {
+        raiseIoFailure(code);
+        return;
+    }
+    startBuffer(file, fileWriting);
+}
+
+// Gives the next byte without consuming it, or -1 at the end of the data.
+// A failed read counts as the end.
+static int peekByte(TextFile& file)
+{
+    if (file.position < file.end)
+        return static_cast<uint8_t>(file.buffer[file.position]);
+    if (file.dataEnded)
+        return -1;
+    uint16_t count = 0;
+    uint16_t code = dosRead(file.handle, file.buffer, textBufferSize, &count);
+    file.position = 0;
+    file.end = static_cast<uint8_t>(count);
+    if (code != 0) {
+        raiseIoFailure(code);
+        file.end = 0;
+    }
+    if (code != 0 || count == 0) {
+        file.dataEnded = true;
+        return -1;
+    }
+    return static_cast<uint8_t>(file.buffer[0]);
+}
+
+void readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
+{
+    *length = 0;
+    file.lineCut = false;
+    if (file.state != fileReading) {
+        raiseIoFailure(codeNotOpenForInput);
+        return;
+    }
+    for (;;) {
+        int next = peekByte(file);
+        if (next < 0 || next == carriageReturn || next == endOfData)
+            break;
+        if (*length == capacity) {
+            file.lineCut = true;
+            file.firstDropped = static_cast<char>(next);
+            break;
+        }
+        bytes[(*length)++] = static_cast<char>(next);
+        ++file.position;
+    }
+    for (;;) {
+        int next = peekByte(file);
+        if (next < 0 || next == endOfData)
+            return;
+        ++file.position;
+        if (next == carriageReturn)
+            break;
+    }
+    if (peekByte(file) == lineFeed)
+        ++file.position;
+}
+
+bool atEndOfFile(TextFile& file)
+{
+    if (file.state != fileReading) {
+        raiseIoFailure(codeNotOpenForInput);
+        return true;
+    }
+    int next = peekByte(file);
+    return next < 0 || next == endOfData;
+}
+
+static void flushBuffer(TextFile& file)
+{
+    uint16_t count = 0;
+    uint16_t code = dosWrite(file.handle, file.buffer, file.position, &count);
+    if (code != 0)
+        raiseIoFailure(code);
+    else if (count != file.position)
+        raiseIoFailure(codeDiskFull);
+    file.position = 0;
+}
+
+void writeText(TextFile& file, TextSpan text)
+{
+    if (ioResult != 0)
+        return;
+    if (file.state != fileWriting) {
+        raiseIoFailure(codeNotOpenForOutput);
+        return;
+    }
+    for (uint16_t i = 0; i < text.length; ++i) {
+        if (file.position == textBufferSize) {
+            flushBuffer(file);
+            if (ioResult != 0)
+                return;
+        }
+        file.buffer[file.position++] = text.bytes[i];
+    }
+}
+
+void endLine(TextFile& file)
+{
+    static const char lineEnd[2] = {carriageReturn, lineFeed};
+    writeText(file, TextSpan{lineEnd, 2});
+}
+
+void closeFile(TextFile& file)
+{
+    if (file.state == fileClosed) {
+        raiseIoFailure(codeFileNotOpen);
+        return;
+    }
+    if (file.state == fileWriting && file.position > 0 && ioResult == 0)
+        flushBuffer(file);
+    uint16_t code = dosClose(file.handle);
+    if (code != 0)
+        raiseIoFailure(code);
+    file.state = fileClosed;
+}
+
+void eraseFile(TextFile& file)
+{
+    if (!file.nameUsable) {
+        raiseIoFailure(codePathNotFound);
+        return;
+    }
+    uint16_t code = dosDelete(file.name);
+    if (code != 0)
+        raiseIoFailure(code);
+}

@@ -1,0 +1,55 @@
+// Line-oriented files through a 128-byte buffer. A failed operation leaves
+// its code in ioResult; the caller checks it with stopOnIoFailure.
+#ifndef REQSRV_PLATFORM_TEXT_FILE_H
+#define REQSRV_PLATFORM_TEXT_FILE_H
+
+#include "bounded_text.h"
+#include "dos.h"
+
+enum FileState : uint8_t {
+    fileClosed,
+    fileReading,
+    fileWriting,
+};
+
+enum : uint16_t {
+    textBufferSize = 128,
+    textNameCapacity = 256,
+};
+
+struct TextFile {
+    char name[textNameCapacity];
+    bool nameUsable;
+    FileState state;
+    DosHandle handle;
+    uint8_t position;
+    uint8_t end;
+    bool dataEnded;
+    // About the last line read: whether bytes of it were dropped, and the first one.
+    bool lineCut;
+    char firstDropped;
+    char buffer[textBufferSize];
+};
+
+extern uint16_t ioResult;
+
+// Records a failure found by the caller, as a failed operation would.
+void raiseIoFailure(uint16_t code);
+
+void bindFile(TextFile& file, TextSpan name);
+void openForReading(TextFile& file);
+void createForWriting(TextFile& file);
+void readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity);
+bool atEndOfFile(TextFile& file);
+void writeText(TextFile& file, TextSpan text);
+void endLine(TextFile& file);
+void closeFile(TextFile& file);
+void eraseFile(TextFile& file);
+
+template <uint8_t Capacity>
+void readLine(TextFile& file, BoundedText<Capacity>& line)
+{
+    readLineInto(file, line.bytes, &line.length, Capacity);
+}
+
+#endif

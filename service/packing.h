@@ -1,0 +1,13 @@
+// Moving the finished report into its archive with the outside packer.
+#ifndef REQSRV_SERVICE_PACKING_H
+#define REQSRV_SERVICE_PACKING_H
+
+#include "bounded_text.h"
+#include "text_file.h"
+
+// Erases an old archive of the report's name (through archiveFile), then
+// runs "pkzip.exe", found along the search path, with "-m" and the report's
+// name twice. Returns whether or not a packer was found or did its work.
+void packReport(TextFile& archiveFile, TextSpan outputDir, TextSpan requesterTag);
+
+#endif
