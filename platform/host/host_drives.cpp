@@ -61,6 +61,10 @@ void mapDrive(int drive, const std::string& directory)
 
 void readDriveMap()
 {
+    for (Drive& drive : drives)
+        drive = Drive();
+    current = driveC;
+    currentComponents.clear();
     const char* map = getenv("REQSRV_DRIVES");
     if (map == nullptr || *map == 0) {
         mapDrive(driveC, "/");

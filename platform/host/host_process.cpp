@@ -39,10 +39,11 @@ void recordCommandTail(int argc, char** argv)
 }
 
 // PATH in the DOS list form: ";" between entries, each a DOS path.
-// Directories on no mapped drive cannot be named and are left out.
+// Directories on no mapped drive cannot be named and are left out. A value
+// that holds ";" or "\" is in that form already.
 std::string dosSearchPath(const std::string& value)
 {
-    if (value.find(';') != std::string::npos)
+    if (value.find_first_of(";\\") != std::string::npos)
         return value;
     std::string list;
     size_t start = 0;
@@ -86,6 +87,7 @@ void addEnvironmentEntry(const std::string& entry)
 
 void recordEnvironment()
 {
+    environmentLength = 0;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         if (strncmp(*entry, "PATH=", 5) == 0)
             addEnvironmentEntry("PATH=" + dosSearchPath(*entry + 5));

@@ -1,0 +1,54 @@
+"""A scenario: a tree laid out as drive C:, a command line, and what a user
+must see afterwards. The same scenarios run against every build."""
+
+from dataclasses import dataclass, field
+from typing import Dict, List, Optional, Tuple
+
+
+@dataclass
+class Expect:
+    exit: int = 0
+    # "" for no output at all, "error" for one run-time error report line
+    # carrying the exit code.
+    stdout: str = ""
+    # (path, bytes): a report left unpacked on disk.
+    report: Optional[Tuple[str, bytes]] = None
+    # (path, entry name, bytes): an archive that unzip accepts, holding the entry.
+    archive: Optional[Tuple[str, str, bytes]] = None
+    # Other entries the archive must hold besides that one.
+    other_entries: List[str] = field(default_factory=list)
+    present: List[str] = field(default_factory=list)
+    absent: List[str] = field(default_factory=list)
+    # Files that must still hold the bytes they were laid out with.
+    unchanged: List[str] = field(default_factory=list)
+    # The command tail a recording packer received.
+    tail: Optional[bytes] = None
+
+
+@dataclass
+class Scenario:
+    name: str
+    files: Dict[str, bytes]
+    args: List[str]
+    expect: Expect
+    dirs: List[str] = field(default_factory=list)
+    readonly: List[str] = field(default_factory=list)
+    # Where a "pkzip.exe" is installed, and which: "zipmove" (the stand-in
+    # packer), "failing" (ends with an error at once) or "recorder" (writes
+    # its command tail to TAIL.TXT and does nothing else).
+    packer: Dict[str, str] = field(default_factory=dict)
+    # The search path in DOS form; None leaves the variable out.
+    path: Optional[str] = None
+    # The directory the program starts in, relative to the tree.
+    cwd: str = ""
+    # The builds the scenario runs on, and why not on the others.
+    targets: Tuple[str, ...] = ("host", "dos")
+    why_not: str = ""
+
+
+def host_only(why):
+    return {"targets": ("host",), "why_not": why}
+
+
+def dos_only(why):
+    return {"targets": ("dos",), "why_not": why}

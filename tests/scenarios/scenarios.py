@@ -1,0 +1,195 @@
+"""The scenario table: every case a user can see from the outside."""
+
+from report_bytes import entry, notice, request, settings
+from scenario import Expect, Scenario, dos_only, host_only
+
+MESSAGE_12 = b"R: VASTAUS ALKAA\r\nHei kaikki!\r\nT\x84m\x84 on py\x94r\x84\r\n"
+ENTRY_12 = entry(b"000012", b"Hei kaikki!", b"T\x84m\x84 on py\x94r\x84")
+
+
+def store(init=None, req=None, files=None, drop=()):
+    """The usual tree, with init.srv, the request or other files replaced."""
+    tree = {
+        "INIT.SRV": settings(message_root=b"C:\\MSG") if init is None else init,
+        "REQ.TXT": request() if req is None else req,
+        "MSG/MAIL2/M_000012.MES": MESSAGE_12,
+    }
+    tree.update(files or {})
+    for name in drop:
+        del tree[name]
+    return tree
+
+
+def untouched(report="OUT/!-ABC"):
+    return dict(exit=0, stdout="", absent=[report], unchanged=["REQ.TXT", "INIT.SRV"])
+
+
+def unpacked(report, tag=b"ABC"):
+    return Expect(report=("OUT/!-" + tag.decode(), report), absent=["REQ.TXT", "OUT/!-" + tag.decode() + ".zip"])
+
+
+def packed(report, tag="ABC"):
+    return Expect(archive=("OUT/!-" + tag + ".zip", "!-" + tag, report),
+                  absent=["REQ.TXT", "OUT/!-" + tag])
+
+
+DEEP_OUT = "C:\\" + "D1234567\\" * 6
+DEEP_OUT_TREE = "/".join(["D1234567"] * 6)
+
+SCENARIOS = [
+    # The command line.
+    Scenario("no argument", store(), [], Expect(**untouched()), dirs=["OUT"]),
+    Scenario("two arguments", store(), ["REQ.TXT", "REQ.TXT"], Expect(**untouched()), dirs=["OUT"]),
+    Scenario("a tab inside the one argument makes two words", store(), ["REQ.TXT\tX"], Expect(**untouched()),
+             dirs=["OUT"], **host_only("a batch file cannot pass a tab on a command line")),
+    Scenario("a quoted path holding a space is two words", store(), ['"REQ', 'TXT"'], Expect(**untouched()),
+             dirs=["OUT"]),
+    Scenario("spaces around the argument do not matter", store(), ["  REQ.TXT  "],
+             unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"]),
+    Scenario("quote characters stay part of the name", store(), ['"REQ.TXT"'],
+             Expect(exit=2, stdout="error", present=["REQ.TXT"], absent=["OUT/!-ABC"]), dirs=["OUT"],
+             **host_only("DOS refuses a quote in a name with a code of its own")),
+
+    # The configuration file.
+    Scenario("a missing init.srv stops the run", store(drop=["INIT.SRV"]), ["REQ.TXT"],
+             Expect(exit=2, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]), dirs=["OUT"]),
+    Scenario("comments anywhere and a counted line that begins with a space",
+             store(init=b"#a\r\n1\r\n#b\r\n #2\r\n3\r\n4\r\n5\r\nC:\\MSG\\\r\n#c\r\n7\r\n#d\r\n8\r\nC:\\OUT\r\n\x1a"),
+             ["REQ.TXT"], unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"]),
+    Scenario("empty lines are counted lines",
+             store(init=b"\r\n\r\n\r\n\r\n\r\nMSG\r\n\r\n\r\nOUT\r\n"),
+             ["REQ.TXT"], unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"]),
+    Scenario("an init.srv of eight counted lines stops the run before anything is written",
+             store(init=b"1\r\n2\r\n3\r\n4\r\n5\r\nC:\\MSG\\\r\n7\r\n8\r\n#9\r\n"),
+             ["REQ.TXT"], Expect(exit=100, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]),
+             dirs=["OUT"]),
+    Scenario("lines ended by LF alone are one line", store(init=b"1\n2\n3\n4\n5\nMSG\n7\n8\nOUT\n"),
+             ["REQ.TXT"], Expect(exit=100, stdout="error", unchanged=["REQ.TXT"]), dirs=["OUT"]),
+    Scenario("a missing outputDir stops the report's creation",
+             store(init=settings(output_dir=b"C:\\NOPE\\")), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"])),
+
+    # The request file.
+    Scenario("a missing request file stops the run after the configuration", store(), ["NOREQ.TXT"],
+             Expect(exit=2, stdout="error", absent=["OUT/!-ABC"], unchanged=["REQ.TXT"]), dirs=["OUT"]),
+    Scenario("no < in the first line takes the tag from its second character",
+             store(req=request(b"XVIRTANEN MATTI")), ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007"), tag=b"VIRTAN"), dirs=["OUT"]),
+    Scenario("a < at the end of the first line gives an empty tag",
+             store(req=request(b"MATTI <x")), ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007"), tag=b""), dirs=["OUT"]),
+    Scenario("an empty request file gives an empty tag and an empty report",
+             store(req=b""), ["REQ.TXT"], unpacked(b"", tag=b""), dirs=["OUT"]),
+    Scenario("characters that would change a name become _ in the tag",
+             store(req=request(b"<@A*.\\?:")), ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007"), tag=b"A_____"), dirs=["OUT"]),
+    Scenario("a number cut at the end of a long list is not served",
+             store(req=request(numbers=b"12" + b" " * 251 + b"1234")), ["REQ.TXT"],
+             unpacked(ENTRY_12), dirs=["OUT"]),
+    Scenario("a long list cut between two numbers serves the whole ones",
+             store(req=request(numbers=b"12" + b" " * 252 + b"7 5")), ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"]),
+
+    # The report.
+    Scenario("repeated numbers and spaces give an entry per token",
+             store(req=request(numbers=b"  12   000012 12  ")), ["REQ.TXT"],
+             unpacked(ENTRY_12 * 3), dirs=["OUT"]),
+    Scenario("an empty list gives an empty report over an old one",
+             store(req=request(numbers=b""), files={"OUT/!-ABC": b"old report"}), ["REQ.TXT"],
+             unpacked(b"")),
+    Scenario("a seven-digit number is looked up whole under its sixth digit",
+             store(req=request(numbers=b"1234567 7654321"),
+                   files={"MSG/MAIL6/M_1234567.MES": b"seitsem\x84n\r\n"}), ["REQ.TXT"],
+             unpacked(entry(b"1234567", b"seitsem\x84n") + notice(b"7654321")), dirs=["OUT"],
+             **host_only("DOS cuts M_1234567.MES to an 8.3 name")),
+    Scenario("a message in the current directory shadows the store",
+             store(files={"M_000012.MES": b"paikallinen\r\n"}), ["REQ.TXT"],
+             unpacked(entry(b"000012", b"paikallinen") + notice(b"000007")), dirs=["OUT"]),
+    Scenario("only lines beginning with R: are left out",
+             store(files={"MSG/MAIL2/M_000012.MES":
+                      b"R:\r\nr: pieni\r\n R: sisennetty\r\nRx\r\nR\r\n\r\nkeskell\x84\r\nR: keskell\x84\r\nloppu\r\n"}),
+             ["REQ.TXT"],
+             unpacked(entry(b"000012", b"r: pieni", b" R: sisennetty", b"Rx", b"R", b"", b"keskell\x84", b"loppu")
+                      + notice(b"000007")), dirs=["OUT"]),
+    Scenario("an empty message gives its header and closing lines",
+             store(files={"MSG/MAIL2/M_000012.MES": b""}), ["REQ.TXT"],
+             unpacked(entry(b"000012") + notice(b"000007")), dirs=["OUT"]),
+    Scenario("a 300-byte line is copied as its first 255 bytes",
+             store(files={"MSG/MAIL2/M_000012.MES": b"x" * 300 + b"\r\nseuraava\r\n"}), ["REQ.TXT"],
+             unpacked(entry(b"000012", b"x" * 255, b"seuraava") + notice(b"000007")), dirs=["OUT"]),
+    Scenario("a last line without a line end is copied with one",
+             store(files={"MSG/MAIL2/M_000012.MES": b"eka\r\ntoka"}), ["REQ.TXT"],
+             unpacked(entry(b"000012", b"eka", b"toka") + notice(b"000007")), dirs=["OUT"]),
+    Scenario("a 0x1A inside a line ends the message there",
+             store(files={"MSG/MAIL2/M_000012.MES": b"eka\r\nto\x1aka\r\nkolmas\r\n"}), ["REQ.TXT"],
+             unpacked(entry(b"000012", b"eka", b"to") + notice(b"000007")), dirs=["OUT"]),
+    Scenario("a store whose names are lower case",
+             {"INIT.SRV": settings(message_root=b"C:\\MSG"), "REQ.TXT": request(),
+              "msg/mail2/m_000012.mes": MESSAGE_12}, ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"]),
+    Scenario("a number that is not a plain name is never looked up",
+             store(req=request(numbers=b"1\\..\\..\\SECRET 12"), files={"SECRET.MES": b"salainen\r\n"}),
+             ["REQ.TXT"], unpacked(notice(b"1\\..\\..\\SECRET") + ENTRY_12), dirs=["OUT"]),
+    Scenario("a message path longer than a path may be is not found",
+             store(init=settings(message_root=b"C:\\" + b"D1234567\\" * 27),
+                   req=request(numbers=b"12")), ["REQ.TXT"],
+             unpacked(notice(b"000012")), dirs=["OUT"]),
+
+    # The archive and the packer.
+    Scenario("one request end to end: found, missing, packed", store(), ["REQ.TXT"],
+             packed(ENTRY_12 + notice(b"000007")), dirs=["OUT"], packer={"PKZIP.EXE": "zipmove"}),
+    Scenario("the packer is found along the search path", store(), ["REQ.TXT"],
+             packed(ENTRY_12 + notice(b"000007")), dirs=["OUT"],
+             packer={"UTIL/PKZIP.EXE": "zipmove"}, path="C:\\DOS;C:\\UTIL"),
+    Scenario("the packer in the current directory comes before the search path", store(), ["REQ.TXT"],
+             Expect(report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT"]), dirs=["OUT"],
+             packer={"PKZIP.EXE": "failing", "UTIL/PKZIP.EXE": "zipmove"}, path="C:\\UTIL"),
+    Scenario("without a packer the report stays and the request is erased", store(), ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"], path="C:\\UTIL"),
+    Scenario("a packer that fails changes nothing in the run", store(), ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"], packer={"PKZIP.EXE": "failing"}),
+    Scenario("the packer gets -m and the report's name twice", store(), ["REQ.TXT"],
+             Expect(report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT"],
+                    tail=b"-m C:\\OUT\\!-ABC C:\\OUT\\!-ABC"), dirs=["OUT"], packer={"PKZIP.EXE": "recorder"},
+             **host_only("the recording packer is a shell script")),
+    Scenario("an old archive in outputDir is erased before packing",
+             store(files={"OUT/!-ABC.zip": b"not an archive"}), ["REQ.TXT"],
+             packed(ENTRY_12 + notice(b"000007")), packer={"PKZIP.EXE": "zipmove"}),
+    Scenario("an old archive in the current directory is erased in its place",
+             store(files={"!-ABC.zip": b"here", "OUT/!-ABC.zip": b"there"}), ["REQ.TXT"],
+             Expect(report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT", "!-ABC.zip"],
+                    unchanged=["OUT/!-ABC.zip"])),
+    Scenario("a read-only old archive stops the run with the report unpacked",
+             store(files={"OUT/!-ABC.zip": b"old"}), ["REQ.TXT"],
+             Expect(exit=5, stdout="error", report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")),
+                    unchanged=["REQ.TXT", "OUT/!-ABC.zip"]), readonly=["OUT/!-ABC.zip"],
+             packer={"PKZIP.EXE": "zipmove"}, **host_only("DOSBox ignores the read-only attribute")),
+    Scenario("a read-only request file stops the run after packing",
+             store(), ["REQ.TXT"],
+             Expect(exit=5, stdout="error", archive=("OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
+                    unchanged=["REQ.TXT"]), dirs=["OUT"], readonly=["REQ.TXT"], packer={"PKZIP.EXE": "zipmove"},
+             **host_only("DOSBox ignores the read-only attribute")),
+    Scenario("a request path longer than a name may be is never cut",
+             {"INIT.SRV": settings(), "A" * 200 + "/" + "B" * 60: request(), "A" * 200 + "/" + "B" * 54: request()},
+             ["A" * 200 + "/" + "B" * 60],
+             Expect(exit=3, stdout="error", unchanged=["A" * 200 + "/" + "B" * 60, "A" * 200 + "/" + "B" * 54],
+                    absent=["OUT/!-ABC"]), dirs=["OUT"], **host_only("DOS names are 8.3")),
+    Scenario("a request path longer than a DOS name may be is never cut",
+             {"INIT.SRV": settings(), DEEP_OUT_TREE + "/D1234567/REQUEST.TXT": request(),
+              DEEP_OUT_TREE + "/D1234567/REQ.TXT": request()},
+             [DEEP_OUT + "D1234567\\REQUEST.TXT"],
+             Expect(exit=3, stdout="error", unchanged=[DEEP_OUT_TREE + "/D1234567/REQUEST.TXT",
+                                                       DEEP_OUT_TREE + "/D1234567/REQ.TXT"]),
+             dirs=["OUT"], **dos_only("the host takes names of up to 255 characters")),
+    Scenario("a command tail that DOS would cut is not run",
+             store(init=settings(output_dir=DEEP_OUT.encode()), req=request(b"<@ABCDEF")), ["REQ.TXT"],
+             Expect(report=(DEEP_OUT_TREE + "/!-ABCDEF", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT"]),
+             dirs=[DEEP_OUT_TREE], packer={"PKZIP.EXE": "zipmove"},
+             **dos_only("the host passes a tail of any length whole")),
+    Scenario("a long command tail reaches the packer whole on the host",
+             store(init=settings(output_dir=DEEP_OUT.encode()), req=request(b"<@ABCDEF")), ["REQ.TXT"],
+             Expect(archive=(DEEP_OUT_TREE + "/!-ABCDEF.zip", "!-ABCDEF", ENTRY_12 + notice(b"000007")),
+                    absent=["REQ.TXT", DEEP_OUT_TREE + "/!-ABCDEF"]),
+             dirs=[DEEP_OUT_TREE], packer={"PKZIP.EXE": "zipmove"},
+             **host_only("DOS passes at most 126 characters of tail")),
+]

@@ -1,0 +1,113 @@
+"""Laying a scenario's tree out in a folder, and checking what is left."""
+
+import os
+import re
+import shutil
+import stat
+import subprocess
+
+ERROR_REPORT = re.compile(rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n")
+
+
+def host_path(root, name):
+    return os.path.join(root, *name.split("/"))
+
+
+def lay_out(scenario, root, packers):
+    """packers maps a packer kind to a function that installs it at a path."""
+    for name in scenario.dirs:
+        os.makedirs(host_path(root, name), exist_ok=True)
+    for name, content in scenario.files.items():
+        path = host_path(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(content)
+    for name, kind in scenario.packer.items():
+        path = host_path(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        packers[kind](path)
+    for name in scenario.readonly:
+        os.chmod(host_path(root, name), stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
+
+
+def remove(root):
+    for folder, _, names in os.walk(root):
+        for name in names:
+            os.chmod(os.path.join(folder, name), 0o644)
+    shutil.rmtree(root, ignore_errors=True)
+
+
+def find_case_blind(root, name):
+    """The host path of name, matched case-blind as DOS names are."""
+    path = root
+    for part in name.split("/"):
+        if not os.path.isdir(path):
+            return None
+        matches = sorted(entry for entry in os.listdir(path) if entry.upper() == part.upper())
+        if not matches:
+            return None
+        path = os.path.join(path, matches[0])
+    return path
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def check_archive(path, entry, content, others):
+    problems = []
+    tested = subprocess.run(["unzip", "-tq", path], capture_output=True)
+    if tested.returncode != 0:
+        return ["unzip -t rejects %s: %r" % (path, tested.stdout + tested.stderr)]
+    listed = subprocess.run(["unzip", "-Z1", path], capture_output=True).stdout.decode("latin-1").split()
+    if sorted(listed) != sorted([entry] + others):
+        problems.append("archive entries %r, wanted %r" % (listed, [entry] + others))
+    got = subprocess.run(["unzip", "-p", path, entry], capture_output=True).stdout
+    if got != content:
+        problems.append("archive entry %s holds %r, wanted %r" % (entry, got[:200], content[:200]))
+    return problems
+
+
+def check(scenario, root, exit_code, stdout):
+    """Everything a user can see after the run; a list of what is wrong."""
+    expect = scenario.expect
+    problems = []
+    if exit_code != expect.exit:
+        problems.append("exit code %d, wanted %d" % (exit_code, expect.exit))
+    if expect.stdout == "error":
+        match = ERROR_REPORT.fullmatch(stdout)
+        if not match or int(match.group(1)) != expect.exit % 256:
+            problems.append("standard output %r is not one run-time error report for %d" % (stdout, expect.exit))
+    elif stdout != b"":
+        problems.append("standard output %r, wanted nothing" % stdout)
+    if expect.report:
+        name, content = expect.report
+        path = find_case_blind(root, name)
+        if path is None:
+            problems.append("no report %s" % name)
+        elif read(path) != content:
+            problems.append("report %s holds %r, wanted %r" % (name, read(path)[:300], content[:300]))
+    if expect.archive:
+        name, entry, content = expect.archive
+        path = find_case_blind(root, name)
+        if path is None:
+            problems.append("no archive %s" % name)
+        else:
+            problems += check_archive(path, entry, content, expect.other_entries)
+    for name in expect.present:
+        if find_case_blind(root, name) is None:
+            problems.append("%s is gone" % name)
+    for name in expect.absent:
+        if find_case_blind(root, name) is not None:
+            problems.append("%s is still there" % name)
+    for name in expect.unchanged:
+        path = find_case_blind(root, name)
+        if path is None or read(path) != scenario.files[name]:
+            problems.append("%s was changed or removed" % name)
+    if expect.tail is not None:
+        path = find_case_blind(root, "TAIL.TXT")
+        got = read(path) if path else None
+        if got != expect.tail:
+            problems.append("packer got the tail %r, wanted %r" % (got, expect.tail))
+    return problems

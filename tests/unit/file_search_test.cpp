@@ -1,0 +1,139 @@
+#include "environment.h"
+#include "file_search.h"
+#include "scratch_folder.h"
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+TextSpan of(const std::string& text)
+{
+    return TextSpan{text.data(), static_cast<uint16_t>(text.size())};
+}
+
+template <uint8_t Capacity>
+std::string text(const BoundedText<Capacity>& bounded)
+{
+    return std::string(bounded.bytes, bounded.length);
+}
+
+std::string located(const std::string& name, const std::string& list)
+{
+    PathText result;
+    locateFile(of(name), of(list), result);
+    return text(result);
+}
+
+TEST(LocateFile, TriesTheNameItselfThenEachEntryOfTheList)
+{
+    ScratchFolder folder;
+    folder.write("UTIL/PKZIP.EXE", "x");
+    folder.write("BIN/PKZIP.EXE", "x");
+    folder.write("PKZIP.EXE/KEEP", "a directory of the name");
+    folder.write("ROOTONLY.EXE", "x");
+    EXPECT_EQ(located("pkzip.exe", "C:\\UTIL;C:\\BIN"), "C:\\UTIL\\pkzip.exe");
+    EXPECT_EQ(located("pkzip.exe", "C:\\NONE;C:\\BIN\\"), "C:\\BIN\\pkzip.exe");
+    EXPECT_EQ(located("pkzip.exe", "C:\\NONE;;C:\\BIN"), "C:\\BIN\\pkzip.exe");
+    EXPECT_EQ(located("pkzip.exe", ""), "");
+    EXPECT_EQ(located("rootonly.exe", "C:\\NONE"), "rootonly.exe");
+    folder.makeDirectory("SUB");
+    std::filesystem::current_path(folder.path() + "/SUB");
+    resetProcess();
+    EXPECT_EQ(located("rootonly.exe", "C:\\NONE"), "");
+    EXPECT_EQ(located("rootonly.exe", ";"), "\\rootonly.exe");
+    EXPECT_EQ(located("rootonly.exe", "C:\\NONE;"), "");
+    EXPECT_EQ(located("rootonly.exe", "C:"), "");
+    EXPECT_EQ(located("rootonly.exe", "C:\\"), "C:\\rootonly.exe");
+}
+
+TEST(LocateFile, ACandidateTooLongForAPathIsPassedOver)
+{
+    ScratchFolder folder;
+    std::string deep;
+    for (int i = 0; i < 30; ++i)
+        deep += "D1234567/";
+    folder.write(deep + "M.MES", "x");
+    std::string dosDeep;
+    for (int i = 0; i < 30; ++i)
+        dosDeep += "D1234567\\";
+    EXPECT_EQ(located("M.MES", "C:\\" + dosDeep), "");
+    EXPECT_EQ(located("M.MES", "C:\\" + dosDeep.substr(0, 9 * 27)), "");
+}
+
+std::string expanded(const std::string& path)
+{
+    PathText result;
+    expandPath(of(path), result);
+    return text(result);
+}
+
+TEST(ExpandPath, GivesDriveDirectoriesFromTheRootAndUpperCase)
+{
+    ScratchFolder folder;
+    folder.makeDirectory("mail");
+    std::filesystem::current_path(folder.path() + "/mail");
+    resetProcess();
+    const char* cases[][2] = {
+        {"m_000001.mes", "C:\\MAIL\\M_000001.MES"},
+        {"C:\\A\\.\\B", "C:\\A\\B"},
+        {"C:\\A\\..\\..", "C:\\"},
+        {"c:x", "C:\\MAIL\\X"},
+        {"..\\x\\..\\y", "C:\\Y"},
+        {"\\a\\\\b\\", "C:\\A\\\\B\\"},
+        {"C:", "C:\\MAIL\\"},
+        {"q:\\a", "Q:\\A"},
+        {"q:a", "Q:\\A"},
+        {"C:\\\x84\xe4", "C:\\\x84\xe4"},
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(expanded(c[0]), c[1]) << c[0];
+}
+
+TEST(ExpandPath, APathThatWouldNotFitIsEmpty)
+{
+    ScratchFolder folder;
+    EXPECT_EQ(expanded("C:\\" + std::string(252, 'a')), "C:\\" + std::string(252, 'A'));
+    EXPECT_EQ(expanded("C:\\" + std::string(253, 'a')), "");
+}
+
+std::string valueOf(const char* name)
+{
+    BoundedText<255> value;
+    environmentValue(literal(name), value);
+    return text(value);
+}
+
+TEST(Environment, MatchesTheNameInUpperCaseFollowedByEquals)
+{
+    ScratchFolder folder;
+    resetProcess("PATHEXT", "no");
+    resetProcess("path", "lower");
+    resetProcess("PATH", "C:\\DOS;C:\\UTIL");
+    EXPECT_EQ(valueOf("path"), "C:\\DOS;C:\\UTIL");
+    EXPECT_EQ(valueOf("PathExt"), "no");
+    resetProcess("PATH", nullptr);
+    EXPECT_EQ(valueOf("path"), "");
+    resetProcess("REQSRV_LONG_VALUE", std::string(300, 'v').c_str());
+    EXPECT_EQ(valueOf("reqsrv_long_value"), std::string(255, 'v'));
+    unsetenv("PATHEXT");
+    unsetenv("path");
+    unsetenv("REQSRV_LONG_VALUE");
+}
+
+TEST(Environment, AHostSearchPathIsShownInTheDosListForm)
+{
+    ScratchFolder folder;
+    folder.makeDirectory("bin");
+    folder.makeDirectory("tools/x");
+    std::string path = folder.path() + "/bin::/nowhere-mapped:" + folder.path() + "/tools/x:rel/dir";
+    resetProcess("PATH", path.c_str());
+    EXPECT_EQ(valueOf("PATH"), "C:\\bin;.;C:\\tools\\x;rel\\dir");
+    unsetenv("PATH");
+}
+
+} // namespace

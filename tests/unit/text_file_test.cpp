@@ -1,0 +1,170 @@
+#include "program_stop.h"
+#include "scratch_folder.h"
+#include "text_file.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+TextSpan of(const std::string& text)
+{
+    return TextSpan{text.data(), static_cast<uint16_t>(text.size())};
+}
+
+// Every line up to the end of the data, as readLine and atEndOfFile give them.
+std::vector<std::string> linesOf(const std::string& bytes)
+{
+    ScratchFolder folder;
+    folder.write("FILE.TXT", bytes);
+    TextFile file;
+    bindFile(file, of("FILE.TXT"));
+    openForReading(file);
+    std::vector<std::string> lines;
+    BoundedText<255> line;
+    while (!atEndOfFile(file) && lines.size() < 100) {
+        readLine(file, line);
+        lines.emplace_back(line.bytes, line.length);
+    }
+    readLine(file, line);
+    EXPECT_EQ(line.length, 0) << "a read at the end gives the empty line";
+    closeFile(file);
+    EXPECT_EQ(ioResult, 0);
+    return lines;
+}
+
+TEST(TextFile, LinesEndAtCarriageReturnsAndAtOneLineFeedAfterThem)
+{
+    using Lines = std::vector<std::string>;
+    const std::string line255(255, 'x');
+    EXPECT_EQ(linesOf(""), Lines{});
+    EXPECT_EQ(linesOf("a\r\nb\r\n"), (Lines{"a", "b"}));
+    EXPECT_EQ(linesOf("a\rb\r\n\nc"), (Lines{"a", "b", "\nc"}));
+    EXPECT_EQ(linesOf("a\r\n\r\nb"), (Lines{"a", "", "b"}));
+    EXPECT_EQ(linesOf("a\nb\nc\n"), (Lines{"a\nb\nc\n"}));
+    EXPECT_EQ(linesOf("a\r\n\x1a"), (Lines{"a"}));
+    EXPECT_EQ(linesOf("ab\x1a" "cd\r\nef"), (Lines{"ab"}));
+    EXPECT_EQ(linesOf(line255 + "\r\nnext"), (Lines{line255, "next"}));
+    EXPECT_EQ(linesOf(std::string(300, 'y') + "\r\nnext\r\n"), (Lines{std::string(255, 'y'), "next"}));
+    EXPECT_EQ(linesOf(std::string(300, 'y') + "\x1a" "z\r\n"), (Lines{std::string(255, 'y')}));
+    // Lines across the 128-byte blocks.
+    std::string many;
+    Lines expected;
+    for (int i = 0; i < 60; ++i) {
+        expected.push_back(std::string(i % 7, 'a' + i % 26));
+        many += expected.back() + "\r\n";
+    }
+    EXPECT_EQ(linesOf(many), expected);
+}
+
+TEST(TextFile, WritesGoOutWholeThroughCloseAndTruncateAnOldFile)
+{
+    ScratchFolder folder;
+    folder.write("OUT.TXT", std::string(1000, 'o'));
+    TextFile file;
+    bindFile(file, of("OUT.TXT"));
+    createForWriting(file);
+    std::string expected;
+    for (int i = 0; i < 50; ++i) {
+        std::string text = "line " + std::to_string(i);
+        writeText(file, of(text));
+        endLine(file);
+        expected += text + "\r\n";
+    }
+    closeFile(file);
+    EXPECT_EQ(ioResult, 0);
+    EXPECT_EQ(folder.read("OUT.TXT"), expected);
+}
+
+TEST(TextFile, AStopLeavesOnlyTheWholeBlocksAlreadyWritten)
+{
+    ScratchFolder folder;
+    EXPECT_EXIT(
+        {
+            TextFile file;
+            bindFile(file, of("OUT.TXT"));
+            createForWriting(file);
+            writeText(file, of(std::string(300, 'r')));
+            raiseIoFailure(101);
+            stopOnIoFailure();
+        },
+        testing::ExitedWithCode(101), "");
+    EXPECT_EQ(folder.read("OUT.TXT"), std::string(256, 'r'));
+}
+
+TEST(TextFile, TheStopReportsCodeAndPlaceOnStandardOutput)
+{
+    ScratchFolder folder;
+    testing::internal::CaptureStdout();
+    EXPECT_EXIT(
+        {
+            TextFile file;
+            bindFile(file, of("MISSING.TXT"));
+            openForReading(file);
+            stopOnIoFailure();
+        },
+        testing::ExitedWithCode(2), "");
+    testing::internal::GetCapturedStdout();
+}
+
+TEST(TextFile, FailuresGiveDosCodes)
+{
+    ScratchFolder folder;
+    folder.write("RO.TXT", "x");
+    chmod((folder.path() + "/RO.TXT").c_str(), 0444);
+    folder.makeDirectory("DIR");
+    struct Case {
+        std::string name;
+        bool create;
+        uint16_t code;
+    };
+    const Case cases[] = {
+        {"NONE.TXT", false, 2},
+        {"NODIR\\NONE.TXT", false, 3},
+        {"NODIR\\NONE.TXT", true, 3},
+        {"RO.TXT", true, 5},
+        {"DIR", false, 5},
+        {"DIR", true, 5},
+        {"Q:\\NONE.TXT", false, 3},
+        {std::string(256, 'n'), true, 3},
+        {std::string("A\0B", 3), true, 3},
+    };
+    for (const Case& c : cases) {
+        ioResult = 0;
+        TextFile file;
+        bindFile(file, of(c.name));
+        if (c.create)
+            createForWriting(file);
+        else
+            openForReading(file);
+        EXPECT_EQ(ioResult, c.code) << c.name;
+        EXPECT_EQ(file.state, fileClosed);
+    }
+    ioResult = 0;
+    TextFile file;
+    bindFile(file, of("RO.TXT"));
+    eraseFile(file);
+    EXPECT_EQ(ioResult, 5);
+    ioResult = 0;
+}
+
+TEST(TextFile, WritesAfterAFailureDoNothing)
+{
+    ScratchFolder folder;
+    TextFile file;
+    bindFile(file, of("OUT.TXT"));
+    createForWriting(file);
+    writeText(file, of("before"));
+    raiseIoFailure(101);
+    writeText(file, of("after"));
+    endLine(file);
+    ioResult = 0;
+    closeFile(file);
+    EXPECT_EQ(folder.read("OUT.TXT"), "before");
+}
+
+} // namespace
