@@ -2,15 +2,11 @@
 
 #include "dos.h"
 
-enum : uint16_t {
-    programPathCapacity = 255,
-    tailCapacity = 255,
-    carriageReturn = 0x0D,
-};
+enum : uint8_t { carriageReturn = 0x0D };
 
-static char programPath[programPathCapacity + 1];
+static char programPath[targetPathLimit + 1];
 // Length byte, text, carriage return.
-static uint8_t tailBlock[1 + tailCapacity + 1];
+static uint8_t tailBlock[1 + targetTailLimit + 1];
 static FileControlBlock firstBlock;
 static FileControlBlock secondBlock;
 
@@ -22,12 +18,12 @@ static void clearBlock(FileControlBlock& block)
 
 uint16_t runProgram(TextSpan program, TextSpan tail)
 {
-    uint16_t pathLength = program.length < dosPathLimit() ? program.length : dosPathLimit();
+    uint16_t pathLength = program.length < targetPathLimit ? program.length : targetPathLimit;
     for (uint16_t i = 0; i < pathLength; ++i)
         programPath[i] = program.bytes[i];
     programPath[pathLength] = 0;
 
-    uint16_t tailLength = tail.length < dosTailLimit() ? tail.length : dosTailLimit();
+    uint16_t tailLength = tail.length < targetTailLimit ? tail.length : targetTailLimit;
     tailBlock[0] = static_cast<uint8_t>(tailLength);
     for (uint16_t i = 0; i < tailLength; ++i)
         tailBlock[1 + i] = static_cast<uint8_t>(tail.bytes[i]);

@@ -26,9 +26,16 @@ enum : uint8_t {
     seekFromEnd = 2,
 };
 
-// Longest path the target takes, and longest command tail it passes a child.
-uint16_t dosPathLimit();
-uint16_t dosTailLimit();
+// The longest path the target takes, and the longest command tail it passes
+// a child: 79 and 126 on DOS, where the build sets them.
+#ifndef REQSRV_PATH_LIMIT
+#define REQSRV_PATH_LIMIT 255
+#endif
+#ifndef REQSRV_TAIL_LIMIT
+#define REQSRV_TAIL_LIMIT 255
+#endif
+constexpr uint16_t targetPathLimit = REQSRV_PATH_LIMIT;
+constexpr uint16_t targetTailLimit = REQSRV_TAIL_LIMIT;
 
 // 3Ch, attribute 0: create, or truncate to length 0.
 uint16_t dosCreate(const char* path, DosHandle* handle);

@@ -2,21 +2,17 @@
 
 #include "dos.h"
 
-static char pathForDos[256];
+// Paths are built to the target's limit: one that does not fit is not found.
+static char pathForDos[targetPathLimit + 1];
 static PathText candidate;
 static PathText assembled;
-static char currentDirectory[256];
+static char currentDirectory[targetPathLimit + 1];
 // Where each kept component of an expanded path begins.
-static uint8_t componentStart[128];
-
-bool fitsTargetPath(TextSpan path)
-{
-    return path.length <= dosPathLimit();
-}
+static uint8_t componentStart[targetPathLimit / 2 + 1];
 
 static bool exists(TextSpan path)
 {
-    if (!fitsTargetPath(path) || !copyAsPath(path, pathForDos, sizeof pathForDos))
+    if (!copyAsPath(path, pathForDos, sizeof pathForDos))
         return false;
     uint8_t attributes = 0;
     if (dosFileAttributes(pathForDos, &attributes) != 0)
@@ -37,10 +33,8 @@ static bool tryEntry(TextSpan entry, TextSpan name)
 void locateFile(TextSpan name, TextSpan directoryList, PathText& located)
 {
     clear(located);
-    if (exists(name)) {
-        store(located, name);
+    if (exists(name) && store(located, name))
         return;
-    }
     uint16_t start = 0;
     while (start < directoryList.length) {
         uint16_t end = start;
@@ -134,6 +128,4 @@ void expandPath(TextSpan path, PathText& full)
     if (!assemble(path))
         return;
     normalise(span(assembled), full);
-    if (!fitsTargetPath(span(full)))
-        clear(full);
 }

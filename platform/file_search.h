@@ -4,8 +4,9 @@
 #define REQSRV_PLATFORM_FILE_SEARCH_H
 
 #include "bounded_text.h"
+#include "dos.h"
 
-typedef BoundedText<255> PathText;
+typedef BoundedText<targetPathLimit> PathText;
 
 // The first existing candidate: the name itself, then each ";"-separated
 // entry of the list with the name behind it. Empty when none exists. A
@@ -15,8 +16,5 @@ void locateFile(TextSpan name, TextSpan directoryList, PathText& located);
 // Drive, directories from the root, upper case; "." and ".." resolved.
 // Empty when the full path would not fit.
 void expandPath(TextSpan path, PathText& full);
-
-// True when the path fits what the target's DOS functions take.
-bool fitsTargetPath(TextSpan path);
 
 #endif

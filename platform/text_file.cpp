@@ -26,7 +26,7 @@ void raiseIoFailure(uint16_t code)
 // operation with "path not found" rather than naming another file.
 void bindFile(TextFile& file, TextSpan name)
 {
-    file.nameUsable = name.length <= dosPathLimit() && copyAsPath(name, file.name, textNameCapacity);
+    file.nameUsable = name.length <= targetPathLimit && copyAsPath(name, file.name, textNameCapacity);
     if (!file.nameUsable)
         file.name[0] = 0;
     file.state = fileClosed;

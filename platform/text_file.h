@@ -14,7 +14,7 @@ enum FileState : uint8_t {
 
 enum : uint16_t {
     textBufferSize = 128,
-    textNameCapacity = 256,
+    textNameCapacity = targetPathLimit + 1,
 };
 
 struct TextFile {

@@ -7,10 +7,10 @@
 #include "program_stop.h"
 #include "report.h"
 
-static BoundedText<255> archiveName;
+static BoundedText<12> archiveName;
 static BoundedText<255> searchPath;
-static BoundedText<255> reportName;
-static BoundedText<255> commandTail;
+static PathText reportName;
+static BoundedText<targetTailLimit> commandTail;
 static PathText located;
 static PathText expanded;
 
@@ -35,10 +35,10 @@ static void runPacker(TextSpan outputDir, TextSpan requesterTag)
 {
     expandPath(span(located), expanded);
     formReportName(outputDir, requesterTag, reportName);
-    join(commandTail, literal("-m "), span(reportName));
-    appendCharacter(commandTail, ' ');
-    bool whole = append(commandTail, span(reportName));
-    if (expanded.length == 0 || !whole || commandTail.length > dosTailLimit())
+    bool whole = join(commandTail, literal("-m "), span(reportName));
+    whole = appendCharacter(commandTail, ' ') && whole;
+    whole = append(commandTail, span(reportName)) && whole;
+    if (expanded.length == 0 || !whole)
         return;
     runProgram(span(expanded), span(commandTail));
 }

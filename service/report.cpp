@@ -4,15 +4,15 @@
 #include "plain_name.h"
 #include "program_stop.h"
 
-static BoundedText<255> reportName;
+static PathText reportName;
 static NumberToken currentNumber;
-static BoundedText<255> fileName;
-static BoundedText<255> directoryList;
+static PathText fileName;
+static PathText directoryList;
 static PathText located;
 static PathText expanded;
 static BoundedText<255> messageLine;
 
-void formReportName(TextSpan outputDir, TextSpan requesterTag, BoundedText<255>& name)
+void formReportName(TextSpan outputDir, TextSpan requesterTag, PathText& name)
 {
     join(name, outputDir, literal("!-"));
     append(name, requesterTag);

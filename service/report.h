@@ -3,12 +3,13 @@
 #ifndef REQSRV_SERVICE_REPORT_H
 #define REQSRV_SERVICE_REPORT_H
 
+#include "file_search.h"
 #include "server_settings.h"
 #include "service_request.h"
 #include "text_file.h"
 
 // The report's name: outputDir + "!-" + tag.
-void formReportName(TextSpan outputDir, TextSpan requesterTag, BoundedText<255>& name);
+void formReportName(TextSpan outputDir, TextSpan requesterTag, PathText& name);
 
 // Creates the report, appends an entry per number (using up the list) and
 // closes it. Each message is read through messageFile.

@@ -4,7 +4,6 @@
 #include "program_stop.h"
 
 static BoundedText<255> requesterLine;
-static NumberToken padded;
 
 void collectRequesterTag(TextSpan line, BoundedText<6>& tag)
 {
@@ -65,8 +64,10 @@ void padMessageNumber(NumberToken& token)
 {
     if (token.length >= 6)
         return;
-    store(padded, literal("000000"));
-    padded.length = static_cast<uint8_t>(6 - token.length);
-    append(padded, span(token));
-    store(token, span(padded));
+    uint8_t zeros = static_cast<uint8_t>(6 - token.length);
+    for (uint8_t i = token.length; i > 0; --i)
+        token.bytes[i - 1 + zeros] = token.bytes[i - 1];
+    for (uint8_t i = 0; i < zeros; ++i)
+        token.bytes[i] = '0';
+    token.length = 6;
 }

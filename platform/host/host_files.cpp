@@ -1,7 +1,9 @@
 // The DOS file functions over POSIX.
 #include "dos.h"
+#include "host_buffers.h"
 #include "host_drives.h"
 #include "host_errors.h"
+#include "host_faults.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,15 +18,13 @@ using namespace host;
 
 namespace {
 
-const uint16_t hostPathLimit = 255;
-
 // Resolves the name, refusing one longer than a DOS name may be here.
 uint16_t hostPathOf(const char* path, std::string& hostPath)
 {
     size_t length = 0;
     while (path[length] != 0)
         ++length;
-    if (length > hostPathLimit)
+    if (length > targetPathLimit)
         return dosPathNotFound;
     return resolvePath(path, hostPath);
 }
@@ -65,19 +65,12 @@ uint16_t openPath(const char* path, int flags, DosHandle* handle)
 
 } // namespace
 
-uint16_t dosPathLimit()
-{
-    return hostPathLimit;
-}
-
-uint16_t dosTailLimit()
-{
-    return 255;
-}
-
 // A file with no write permission is read-only, for root as well.
 uint16_t dosCreate(const char* path, DosHandle* handle)
 {
+    uint16_t injected;
+    if (failureInjected("create", path, &injected))
+        return injected;
     std::string hostPath;
     if (uint16_t code = hostPathOf(path, hostPath))
         return code;
@@ -89,11 +82,17 @@ uint16_t dosCreate(const char* path, DosHandle* handle)
 
 uint16_t dosOpenForReading(const char* path, DosHandle* handle)
 {
+    uint16_t injected;
+    if (failureInjected("open", path, &injected))
+        return injected;
     return openPath(path, O_RDONLY, handle);
 }
 
 uint16_t dosOpenForUpdate(const char* path, DosHandle* handle)
 {
+    uint16_t injected;
+    if (failureInjected("open for update", path, &injected))
+        return injected;
     std::string hostPath;
     if (uint16_t code = hostPathOf(path, hostPath))
         return code;
@@ -106,9 +105,12 @@ uint16_t dosOpenForUpdate(const char* path, DosHandle* handle)
 uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count)
 {
     *count = 0;
+    uint16_t injected;
+    if (failureInjected("read", nullptr, &injected))
+        return injected;
     ssize_t got;
     do
-        got = read(handle, bytes, size);
+        got = bufferedRead(handle, bytes, size);
     while (got < 0 && errno == EINTR);
     if (got < 0)
         return dosErrorOf(errno);
@@ -116,34 +118,44 @@ uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count)
     return 0;
 }
 
-// A write that stores fewer bytes than it was handed reports the count
-// alone; the caller takes that as a full disk.
+// A disk that fills up mid-write stores fewer bytes than it was handed: the
+// count alone says so, and the caller takes that as a full disk.
 uint16_t dosWrite(DosHandle handle, const void* bytes, uint16_t size, uint16_t* count)
 {
     *count = 0;
-    const char* next = static_cast<const char*>(bytes);
-    while (*count < size) {
-        ssize_t put = write(handle, next + *count, size - *count);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put < 0)
-            return *count > 0 && (errno == ENOSPC || errno == EDQUOT) ? 0 : dosErrorOf(errno);
-        if (put == 0)
-            return 0;
-        *count = static_cast<uint16_t>(*count + put);
+    uint16_t injected;
+    if (failureInjected("write", nullptr, &injected)) {
+        if (injected != dosDiskFull)
+            return injected;
+        *count = size / 2;
+        return 0;
     }
+    ssize_t put = bufferedWrite(handle, bytes, size);
+    if (put < 0)
+        return errno == ENOSPC || errno == EDQUOT ? 0 : dosErrorOf(errno);
+    *count = static_cast<uint16_t>(put);
     return 0;
 }
 
 uint16_t dosClose(DosHandle handle)
 {
+    uint16_t injected;
+    if (failureInjected("close", nullptr, &injected))
+        return injected;
+    int passed = releaseHandle(handle);
+    int error = errno;
     if (close(handle) != 0 && errno != EINTR)
         return dosErrorOf(errno);
+    if (passed != 0)
+        return error == ENOSPC || error == EDQUOT ? static_cast<uint16_t>(dosDiskFull) : dosErrorOf(error);
     return 0;
 }
 
 uint16_t dosDelete(const char* path)
 {
+    uint16_t injected;
+    if (failureInjected("delete", path, &injected))
+        return injected;
     std::string hostPath;
     if (uint16_t code = hostPathOf(path, hostPath))
         return code;
@@ -159,6 +171,9 @@ uint16_t dosDelete(const char* path)
 
 uint16_t dosRename(const char* from, const char* to)
 {
+    uint16_t injected;
+    if (failureInjected("rename", from, &injected))
+        return injected;
     std::string hostFrom;
     std::string hostTo;
     if (uint16_t code = hostPathOf(from, hostFrom))
@@ -177,8 +192,11 @@ uint16_t dosRename(const char* from, const char* to)
 
 uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* position)
 {
+    uint16_t injected;
+    if (failureInjected("seek", nullptr, &injected))
+        return injected;
     int whence = origin == seekFromStart ? SEEK_SET : origin == seekFromCurrent ? SEEK_CUR : SEEK_END;
-    off_t place = lseek(handle, offset, whence);
+    off_t place = bufferedSeek(handle, offset, whence);
     if (place < 0)
         return dosErrorOf(errno);
     *position = static_cast<uint32_t>(place);
@@ -187,6 +205,9 @@ uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* pos
 
 uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time)
 {
+    uint16_t injected;
+    if (failureInjected("file date", nullptr, &injected))
+        return injected;
     struct stat status;
     if (fstat(handle, &status) != 0)
         return dosErrorOf(errno);
@@ -202,6 +223,9 @@ uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time)
 
 uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
 {
+    uint16_t injected;
+    if (failureInjected("attributes", path, &injected))
+        return injected;
     std::string hostPath;
     if (uint16_t code = hostPathOf(path, hostPath))
         return code;
@@ -223,6 +247,9 @@ uint8_t dosCurrentDrive()
 
 uint16_t dosCurrentDirectory(uint8_t drive, char* directory, uint16_t capacity)
 {
+    uint16_t injected;
+    if (failureInjected("current directory", nullptr, &injected))
+        return injected;
     int index = drive == 0 ? currentDrive() : drive - 1;
     if (!driveMapped(index))
         return dosInvalidDrive;

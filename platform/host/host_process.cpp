@@ -1,7 +1,9 @@
 // Command tail, environment, console, end of process and child programs.
 #include "dos.h"
+#include "host_buffers.h"
 #include "host_drives.h"
 #include "host_errors.h"
+#include "host_faults.h"
 #include "host_process.h"
 
 #include <errno.h>
@@ -159,8 +161,11 @@ void dosConsoleOutput(uint8_t character)
     }
 }
 
+// Written bytes still held by the host reach their files, a stop included.
 void dosTerminate(uint8_t code)
 {
+    flushAllHandles();
+    writeCallLog();
     _exit(code);
 }
 
@@ -174,6 +179,9 @@ uint16_t dosParseFileName(const char*, FileControlBlock*)
 // environment, unchanged.
 uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlBlock*, const FileControlBlock*)
 {
+    uint16_t injected;
+    if (failureInjected("execute", program, &injected))
+        return injected;
     std::string hostProgram;
     if (uint16_t code = resolvePath(program, hostProgram))
         return code == dosPathNotFound ? static_cast<uint16_t>(dosFileNotFound) : code;
@@ -183,6 +191,7 @@ uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlB
     for (std::string& word : words)
         arguments.push_back(&word[0]);
     arguments.push_back(nullptr);
+    flushAllHandles();
     pid_t child;
     int error = posix_spawn(&child, hostProgram.c_str(), nullptr, nullptr, arguments.data(), environ);
     if (error != 0)
