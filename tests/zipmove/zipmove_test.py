@@ -1,0 +1,386 @@
+#!/usr/bin/env python3
+"""Runs the built zipmove as a user would, in scratch folders, and checks the
+exit code, the archive (with Info-ZIP's unzip and Python's zipfile) and what
+is left on disk."""
+
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import zipfile
+import zlib
+
+ZIPMOVE = None
+FAULTS = None
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write_bytes(path, data):
+    os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+class Scratch(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="zipmove-test-")
+
+    def tearDown(self):
+        for folder, _, names in os.walk(self.root):
+            for name in names:
+                os.chmod(os.path.join(folder, name), 0o644)
+        shutil.rmtree(self.root)
+
+    def path(self, name):
+        return os.path.join(self.root, name)
+
+    def run_zipmove(self, *words, program=None, env=None):
+        full_env = {"REQSRV_DRIVES": "C=" + self.root}
+        full_env.update(env or {})
+        done = subprocess.run([program or ZIPMOVE] + list(words), cwd=self.root, env=full_env,
+                              capture_output=True, timeout=120)
+        return done.returncode, done.stdout
+
+    def folder_listing(self):
+        found = set()
+        for folder, _, names in os.walk(self.root):
+            for name in names:
+                found.add(os.path.relpath(os.path.join(folder, name), self.root))
+        return found
+
+    def assert_unzip_accepts(self, archive):
+        done = subprocess.run(["/usr/bin/unzip", "-t", archive], capture_output=True)
+        self.assertEqual(done.returncode, 0, done.stdout.decode(errors="replace"))
+
+    def unzip_member(self, archive, name):
+        done = subprocess.run(["/usr/bin/unzip", "-p", archive, name], capture_output=True)
+        self.assertEqual(done.returncode, 0)
+        return done.stdout
+
+    def names_in(self, archive):
+        with zipfile.ZipFile(archive) as z:
+            return [info.filename for info in z.infolist()]
+
+    def make_zip(self, archive, members, extra_args=()):
+        """Builds an archive with /usr/bin/zip from the given name: bytes."""
+        source = tempfile.mkdtemp(dir=self.root, prefix="src")
+        for name, data in members.items():
+            write_bytes(os.path.join(source, name), data)
+        subprocess.run(["/usr/bin/zip", "-q", *extra_args, os.path.abspath(archive), *members],
+                       cwd=source, check=True)
+        shutil.rmtree(source)
+
+
+class NewArchive(Scratch):
+    def test_moves_file_into_new_archive(self):
+        data = b"report line 1\r\nreport line 2\r\n\x00\xff binary too\r\n"
+        write_bytes(self.path("OUT/!-ABC"), data)
+        code, out = self.run_zipmove("-m", "OUT/!-ABC", "OUT/!-ABC")
+        self.assertEqual((code, out), (0, b""))
+        archive = self.path("OUT/!-ABC.zip")
+        self.assert_unzip_accepts(archive)
+        self.assertEqual(self.names_in(archive), ["!-ABC"])
+        self.assertEqual(self.unzip_member(archive, "!-ABC"), data)
+        self.assertEqual(self.folder_listing(), {"OUT/!-ABC.zip"})
+
+    def test_dos_paths_with_drive_and_backslashes(self):
+        write_bytes(self.path("OUT/!-XY"), b"abc")
+        code, _ = self.run_zipmove("-M", "C:\\OUT\\!-XY", "C:\\OUT\\!-XY")
+        self.assertEqual(code, 0)
+        self.assertEqual(self.folder_listing(), {"OUT/!-XY.zip"})
+        self.assertEqual(self.unzip_member(self.path("OUT/!-XY.zip"), "!-XY"), b"abc")
+
+    def test_empty_file(self):
+        write_bytes(self.path("EMPTY"), b"")
+        code, _ = self.run_zipmove("-m", "EMPTY", "EMPTY")
+        self.assertEqual(code, 0)
+        self.assert_unzip_accepts(self.path("EMPTY.zip"))
+        self.assertEqual(self.unzip_member(self.path("EMPTY.zip"), "EMPTY"), b"")
+
+    def test_without_option_keeps_file(self):
+        write_bytes(self.path("keep.txt"), b"kept")
+        code, _ = self.run_zipmove("box", "keep.txt")
+        self.assertEqual(code, 0)
+        self.assertEqual(read_bytes(self.path("keep.txt")), b"kept")
+        self.assertEqual(self.unzip_member(self.path("box.zip"), "keep.txt"), b"kept")
+
+    def test_words_cut_at_control_characters(self):
+        write_bytes(self.path("t"), b"tab")
+        code, _ = self.run_zipmove("-m\tpack\x01t")
+        self.assertEqual(code, 0)
+        self.assertEqual(self.folder_listing(), {"pack.zip"})
+
+    def test_entry_carries_file_date_and_time(self):
+        write_bytes(self.path("dated"), b"x")
+        stamp = time.mktime((2021, 3, 4, 5, 6, 8, 0, 0, -1))
+        os.utime(self.path("dated"), (stamp, stamp))
+        self.assertEqual(self.run_zipmove("-m", "dated", "dated")[0], 0)
+        with zipfile.ZipFile(self.path("dated.zip")) as z:
+            self.assertEqual(z.getinfo("dated").date_time, (2021, 3, 4, 5, 6, 8))
+
+    def test_large_file_streams_with_right_crc(self):
+        data = random.Random(7).randbytes(20 * 1024 * 1024 + 123)
+        write_bytes(self.path("big"), data)
+        code, _ = self.run_zipmove("-m", "big", "big")
+        self.assertEqual(code, 0)
+        archive = self.path("big.zip")
+        self.assert_unzip_accepts(archive)
+        with zipfile.ZipFile(archive) as z:
+            info = z.getinfo("big")
+            self.assertEqual(info.CRC, zlib.crc32(data))
+            self.assertEqual(info.file_size, len(data))
+        self.assertEqual(self.unzip_member(archive, "big"), data)
+        self.assertFalse(os.path.exists(self.path("big")))
+
+
+class Names(Scratch):
+    # archive operand, file operand, archive that must result, entry name
+    CASES = [
+        ("OUT/!-ABC", "OUT/!-ABC", "OUT/!-ABC.zip", "!-ABC"),
+        ("OUT/pack.arc", "OUT/r1", "OUT/pack.arc", "r1"),
+        ("OUT/pack.", "OUT/r1", "OUT/pack.", "r1"),
+        ("my.dir/pack", "OUT/r1", "my.dir/pack.zip", "r1"),
+        ("C:pack", "sub/deeper/Report.TXT", "pack.zip", "Report.TXT"),
+        ("pack", "C:\\sub\\MiXed.Case", "pack.zip", "MiXed.Case"),
+        ("pack", "C:r1", "pack.zip", "r1"),
+    ]
+
+    def test_archive_name_and_entry_name(self):
+        for archive_word, file_word, archive, entry in self.CASES:
+            with self.subTest(archive=archive_word, file=file_word):
+                self.tearDown()
+                self.setUp()
+                host_file = file_word.replace("C:", "").replace("\\", "/").lstrip("/")
+                write_bytes(self.path(host_file), b"data of " + entry.encode())
+                os.makedirs(os.path.dirname(self.path(archive)), exist_ok=True)
+                code, _ = self.run_zipmove("-m", archive_word, file_word)
+                self.assertEqual(code, 0)
+                self.assert_unzip_accepts(self.path(archive))
+                self.assertEqual(self.names_in(self.path(archive)), [entry])
+                self.assertFalse(os.path.exists(self.path(host_file)))
+
+
+class ExistingArchive(Scratch):
+    OLD = {"a.txt": b"alpha " * 1000, "b.txt": b"bravo\n" * 50, "REPORT": b"old report"}
+
+    def check_update(self, extra_args=(), comment=None):
+        archive = self.path("OUT/pack.zip")
+        os.makedirs(self.path("OUT"))
+        self.make_zip(archive, self.OLD, extra_args)
+        if comment is not None:
+            subprocess.run(["/usr/bin/zip", "-q", "-z", archive], input=comment, check=True)
+        write_bytes(self.path("OUT/report"), b"new report")
+        code, out = self.run_zipmove("-m", "OUT/pack", "OUT/report")
+        self.assertEqual((code, out), (0, b""))
+        self.assert_unzip_accepts(archive)
+        self.assertEqual(self.names_in(archive), ["a.txt", "b.txt", "report"])
+        for name in ("a.txt", "b.txt"):
+            self.assertEqual(self.unzip_member(archive, name), self.OLD[name])
+        self.assertEqual(self.unzip_member(archive, "report"), b"new report")
+        self.assertEqual(self.folder_listing(), {"OUT/pack.zip"})
+        return archive
+
+    def test_keeps_others_and_replaces_same_name_ignoring_case(self):
+        self.check_update()
+
+    def test_entries_with_data_descriptors(self):
+        self.check_update(extra_args=("-fd",))
+
+    def test_archive_comment_is_kept(self):
+        archive = self.check_update(comment=b"the archive's comment\n")
+        with zipfile.ZipFile(archive) as z:
+            self.assertEqual(z.comment, b"the archive's comment")
+
+    def test_archive_written_by_zipmove_grows(self):
+        for number in range(1, 5):
+            write_bytes(self.path("r%d" % number), b"report %d" % number)
+            self.assertEqual(self.run_zipmove("-m", "pack", "r%d" % number)[0], 0)
+        write_bytes(self.path("R2"), b"second again")
+        self.assertEqual(self.run_zipmove("-m", "pack", "R2")[0], 0)
+        archive = self.path("pack.zip")
+        self.assert_unzip_accepts(archive)
+        self.assertEqual(self.names_in(archive), ["r1", "r3", "r4", "R2"])
+        self.assertEqual(self.unzip_member(archive, "R2"), b"second again")
+        self.assertEqual(self.unzip_member(archive, "r4"), b"report 4")
+
+    def test_stale_temporary_is_replaced(self):
+        write_bytes(self.path("pack.$$$"), b"left by a crash")
+        write_bytes(self.path("r1"), b"one")
+        self.assertEqual(self.run_zipmove("-m", "pack", "r1")[0], 0)
+        self.assertEqual(self.folder_listing(), {"pack.zip"})
+
+
+class Failures(Scratch):
+    def assert_untouched(self, before):
+        after = {name: read_bytes(self.path(name)) for name in self.folder_listing()}
+        self.assertEqual(after, before)
+
+    def snapshot(self):
+        return {name: read_bytes(self.path(name)) for name in self.folder_listing()}
+
+    def assert_one_line(self, out):
+        self.assertTrue(out.endswith(b"\r\n"), out)
+        self.assertEqual(out.count(b"\n"), 1, out)
+
+    def test_usage(self):
+        write_bytes(self.path("f"), b"f")
+        for words in [[], ["-m"], ["-m", "a"], ["a"], ["-x", "a", "f"], ["-m", "a", "f", "g"],
+                      ["-mm", "a", "f"], ["-m", "a", "dir/"], ["-m", "f.zip", "f.zip"],
+                      ["-m", "a", "a.$$$"], ["-m", "a" * 252, "f"]]:
+            with self.subTest(words=words):
+                code, out = self.run_zipmove(*words)
+                self.assertEqual(code, 1)
+                self.assertTrue(out.startswith(b"usage: "), out)
+                self.assert_one_line(out)
+                self.assertEqual(self.folder_listing(), {"f"})
+
+    def test_missing_file_leaves_archive(self):
+        archive = self.path("pack.zip")
+        self.make_zip(archive, {"a.txt": b"alpha"})
+        before = self.snapshot()
+        code, out = self.run_zipmove("-m", "pack", "nothere")
+        self.assertEqual(code, 2)
+        self.assert_one_line(out)
+        self.assert_untouched(before)
+
+    def test_missing_file_makes_no_archive(self):
+        code, _ = self.run_zipmove("-m", "pack", "nothere")
+        self.assertEqual(code, 2)
+        self.assertEqual(self.folder_listing(), set())
+
+    def damaged_archives(self):
+        good = tempfile.mktemp(dir=self.root, suffix=".zip")
+        self.make_zip(good, {"a.txt": b"alpha" * 100, "b.txt": b"bravo"})
+        data = read_bytes(good)
+        os.remove(good)
+        central = data.rfind(b"PK\x01\x02")
+        local_b = data.rfind(b"PK\x03\x04")
+        return {
+            "text file": b"this is not an archive\r\n" * 20,
+            "empty file": b"",
+            "cut short": data[:-10],
+            "central record damaged": data[:central] + b"XX" + data[central + 2:],
+            "local header damaged": data[:local_b] + b"XX" + data[local_b + 2:],
+            "trailing garbage": data + b"garbage",
+            "first half": data[:len(data) // 2],
+        }
+
+    def test_damaged_archive_left_as_it_was(self):
+        for label, content in self.damaged_archives().items():
+            with self.subTest(label):
+                self.tearDown()
+                self.setUp()
+                write_bytes(self.path("pack.zip"), content)
+                write_bytes(self.path("report"), b"report")
+                before = self.snapshot()
+                code, out = self.run_zipmove("-m", "pack", "report")
+                self.assertEqual(code, 3)
+                self.assert_one_line(out)
+                self.assert_untouched(before)
+
+    def test_read_only_archive_is_not_replaced(self):
+        archive = self.path("pack.zip")
+        self.make_zip(archive, {"a.txt": b"alpha"})
+        os.chmod(archive, 0o444)
+        write_bytes(self.path("report"), b"report")
+        before = self.snapshot()
+        code, out = self.run_zipmove("-m", "pack", "report")
+        self.assertEqual(code, 5)
+        self.assert_one_line(out)
+        self.assert_untouched(before)
+
+    def test_read_only_file_is_stored_but_kept(self):
+        write_bytes(self.path("report"), b"report")
+        os.chmod(self.path("report"), 0o444)
+        code, out = self.run_zipmove("-m", "pack", "report")
+        self.assertEqual(code, 6)
+        self.assert_one_line(out)
+        self.assertEqual(read_bytes(self.path("report")), b"report")
+        self.assertEqual(self.unzip_member(self.path("pack.zip"), "report"), b"report")
+
+
+class InjectedFaults(Scratch):
+    """Fails each DOS call of a run in turn. The run then either succeeds,
+    or leaves archive and file as they were, or (only once the old archive is
+    deleted) leaves the whole new archive under its temporary name."""
+
+    OLD = {"a.txt": b"alpha " * 3000, "REPORT": b"old report"}
+    NEW = b"new report " * 1000
+
+    def lay_out(self):
+        self.make_zip(self.path("pack.zip"), self.OLD)
+        write_bytes(self.path("report"), self.NEW)
+        return self.snapshot()
+
+    def snapshot(self):
+        return {name: read_bytes(self.path(name)) for name in self.folder_listing()}
+
+    def run_failing(self, call):
+        env = {"REQSRV_FAIL_AT": str(call), "REQSRV_FAIL_CODE": "5",
+               "REQSRV_CALL_LOG": os.path.join(tempfile.gettempdir(), "zipmove-calls-%d" % os.getpid())}
+        code, out = self.run_zipmove("-m", "pack", "report", program=FAULTS, env=env)
+        with open(env["REQSRV_CALL_LOG"]) as log:
+            calls = log.read().splitlines()
+        os.remove(env["REQSRV_CALL_LOG"])
+        return code, out, calls
+
+    def assert_new_archive(self, archive):
+        self.assert_unzip_accepts(archive)
+        self.assertEqual(self.names_in(archive), ["a.txt", "report"])
+        self.assertEqual(self.unzip_member(archive, "a.txt"), self.OLD["a.txt"])
+        self.assertEqual(self.unzip_member(archive, "report"), self.NEW)
+
+    def test_every_failing_call(self):
+        if FAULTS is None:
+            self.skipTest("needs the fault-injecting build")
+        self.lay_out()
+        code, _, calls = self.run_failing(0)
+        self.assertEqual(code, 0)
+        self.assertGreater(len(calls), 10)
+        outcomes = set()
+        for call in range(1, len(calls) + 1):
+            with self.subTest(call=calls[call - 1]):
+                self.tearDown()
+                self.setUp()
+                before = self.lay_out()
+                code, out, _ = self.run_failing(call)
+                outcomes.add(code)
+                left = self.folder_listing()
+                if code == 0:
+                    self.assertEqual(left, {"pack.zip"})
+                    self.assert_new_archive(self.path("pack.zip"))
+                elif code == 6:
+                    self.assertEqual(left, {"pack.zip", "report"})
+                    self.assert_new_archive(self.path("pack.zip"))
+                elif code == 5 and b"left as" in out:
+                    self.assertEqual(left, {"pack.$$$", "report"})
+                    self.assert_new_archive(self.path("pack.$$$"))
+                else:
+                    self.assertEqual(self.snapshot(), before)
+                if code != 0:
+                    self.assertTrue(out.endswith(b"\r\n") and out.count(b"\n") == 1, out)
+        self.assertTrue({2, 3, 4, 5, 6} <= outcomes, outcomes)
+
+
+def main():
+    global ZIPMOVE, FAULTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--zipmove", required=True)
+    parser.add_argument("--faults")
+    args, rest = parser.parse_known_args()
+    ZIPMOVE = os.path.abspath(args.zipmove)
+    FAULTS = os.path.abspath(args.faults) if args.faults else None
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)
+
+
+if __name__ == "__main__":
+    main()

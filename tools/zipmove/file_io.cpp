@@ -1,0 +1,83 @@
+#include "file_io.h"
+
+#include "crc32.h"
+
+namespace {
+
+const uint16_t copyBufferSize = 4096;
+uint8_t copyBuffer[copyBufferSize];
+
+const uint32_t seekLimit = 0x7FFFFFFFUL;
+
+} // namespace
+
+bool readWhole(DosHandle handle, void* bytes, uint16_t size)
+{
+    uint16_t count = 0;
+    if (dosRead(handle, bytes, size, &count) != 0)
+        return false;
+    return count == size;
+}
+
+bool writeWhole(DosHandle handle, const void* bytes, uint16_t size)
+{
+    uint16_t count = 0;
+    if (dosWrite(handle, bytes, size, &count) != 0)
+        return false;
+    return count == size;
+}
+
+bool seekTo(DosHandle handle, uint32_t place)
+{
+    if (place > seekLimit)
+        return false;
+    uint32_t reached = 0;
+    if (dosSeek(handle, static_cast<int32_t>(place), seekFromStart, &reached) != 0)
+        return false;
+    return reached == place;
+}
+
+bool lengthOf(DosHandle handle, uint32_t* length)
+{
+    return dosSeek(handle, 0, seekFromEnd, length) == 0;
+}
+
+bool atEnd(DosHandle handle)
+{
+    uint16_t count = 0;
+    if (dosRead(handle, copyBuffer, 1, &count) != 0)
+        return false;
+    return count == 0;
+}
+
+CopyOutcome copyBytes(DosHandle from, DosHandle to, uint32_t count, uint32_t* crc)
+{
+    while (count > 0) {
+        uint16_t step = count < copyBufferSize ? static_cast<uint16_t>(count) : copyBufferSize;
+        if (!readWhole(from, copyBuffer, step))
+            return copyReadFailed;
+        if (!writeWhole(to, copyBuffer, step))
+            return copyWriteFailed;
+        if (crc != nullptr)
+            *crc = crc32Update(*crc, copyBuffer, step);
+        count -= step;
+    }
+    return copyDone;
+}
+
+bool measureRest(DosHandle handle, uint32_t* size, uint32_t* crc)
+{
+    *size = 0;
+    *crc = 0;
+    for (;;) {
+        uint16_t count = 0;
+        if (dosRead(handle, copyBuffer, copyBufferSize, &count) != 0)
+            return false;
+        if (count == 0)
+            return true;
+        if (count > 0xFFFFFFFFUL - *size)
+            return false;
+        *size += count;
+        *crc = crc32Update(*crc, copyBuffer, count);
+    }
+}

@@ -1,0 +1,87 @@
+#include "zip_format.h"
+
+namespace {
+
+// 1.0: stored data, no directories, no descriptor. The high byte 0 names
+// MS-DOS as the system that made the entry.
+const uint16_t versionNeeded = 10;
+const uint16_t versionMadeBy = 20;
+const uint16_t methodStored = 0;
+const uint32_t archiveAttribute = 0x20;
+
+void clearBytes(uint8_t* bytes, uint16_t count)
+{
+    for (uint16_t i = 0; i < count; ++i)
+        bytes[i] = 0;
+}
+
+} // namespace
+
+uint16_t readLittle16(const uint8_t* bytes)
+{
+    return static_cast<uint16_t>(bytes[0] | (static_cast<uint16_t>(bytes[1]) << 8));
+}
+
+uint32_t readLittle32(const uint8_t* bytes)
+{
+    return static_cast<uint32_t>(readLittle16(bytes)) |
+           (static_cast<uint32_t>(readLittle16(bytes + 2)) << 16);
+}
+
+void putLittle16(uint8_t* bytes, uint16_t value)
+{
+    bytes[0] = static_cast<uint8_t>(value & 0xFF);
+    bytes[1] = static_cast<uint8_t>(value >> 8);
+}
+
+void putLittle32(uint8_t* bytes, uint32_t value)
+{
+    putLittle16(bytes, static_cast<uint16_t>(value & 0xFFFF));
+    putLittle16(bytes + 2, static_cast<uint16_t>(value >> 16));
+}
+
+void fillLocalHeader(uint8_t* header, const StoredEntry& entry)
+{
+    clearBytes(header, localHeaderSize);
+    putLittle32(header, localHeaderSignature);
+    putLittle16(header + 4, versionNeeded);
+    putLittle16(header + localFlags, 0);
+    putLittle16(header + 8, methodStored);
+    putLittle16(header + 10, entry.time);
+    putLittle16(header + 12, entry.date);
+    putLittle32(header + 14, entry.crc);
+    putLittle32(header + localCompressedSize, entry.size);
+    putLittle32(header + 22, entry.size);
+    putLittle16(header + localNameLength, entry.nameLength);
+    putLittle16(header + localExtraLength, 0);
+}
+
+void fillCentralRecord(uint8_t* record, const StoredEntry& entry, uint32_t localOffset)
+{
+    clearBytes(record, centralRecordSize);
+    putLittle32(record, centralRecordSignature);
+    putLittle16(record + 4, versionMadeBy);
+    putLittle16(record + 6, versionNeeded);
+    putLittle16(record + centralFlags, 0);
+    putLittle16(record + 10, methodStored);
+    putLittle16(record + 12, entry.time);
+    putLittle16(record + 14, entry.date);
+    putLittle32(record + 16, entry.crc);
+    putLittle32(record + centralCompressedSize, entry.size);
+    putLittle32(record + centralSize, entry.size);
+    putLittle16(record + centralNameLength, entry.nameLength);
+    putLittle32(record + 38, archiveAttribute);
+    putLittle32(record + centralLocalOffset, localOffset);
+}
+
+void fillEndRecord(uint8_t* record, uint16_t entries, uint32_t directorySize,
+                   uint32_t directoryOffset, uint16_t commentLength)
+{
+    clearBytes(record, endRecordSize);
+    putLittle32(record, endRecordSignature);
+    putLittle16(record + endEntriesOnDisk, entries);
+    putLittle16(record + endEntries, entries);
+    putLittle32(record + endDirectorySize, directorySize);
+    putLittle32(record + endDirectoryOffset, directoryOffset);
+    putLittle16(record + endCommentLength, commentLength);
+}

@@ -1,0 +1,73 @@
+// The ZIP records zipmove reads and writes, kept as raw little-endian bytes
+// and reached through named field places, so no layout depends on the
+// compiler's packing.
+#ifndef ZIPMOVE_ZIP_FORMAT_H
+#define ZIPMOVE_ZIP_FORMAT_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+uint16_t readLittle16(const uint8_t* bytes);
+uint32_t readLittle32(const uint8_t* bytes);
+void putLittle16(uint8_t* bytes, uint16_t value);
+void putLittle32(uint8_t* bytes, uint32_t value);
+
+const uint32_t localHeaderSignature = 0x04034B50UL;
+const uint32_t centralRecordSignature = 0x02014B50UL;
+const uint32_t endRecordSignature = 0x06054B50UL;
+const uint32_t dataDescriptorSignature = 0x08074B50UL;
+
+const uint16_t localHeaderSize = 30;
+const uint16_t centralRecordSize = 46;
+const uint16_t endRecordSize = 22;
+
+// Field places in the local file header.
+enum : uint8_t {
+    localFlags = 6,
+    localCompressedSize = 18,
+    localNameLength = 26,
+    localExtraLength = 28,
+};
+
+// Field places in the central directory record.
+enum : uint8_t {
+    centralFlags = 8,
+    centralCompressedSize = 20,
+    centralSize = 24,
+    centralNameLength = 28,
+    centralExtraLength = 30,
+    centralCommentLength = 32,
+    centralDiskStart = 34,
+    centralLocalOffset = 42,
+};
+
+// Field places in the end of central directory record.
+enum : uint8_t {
+    endDiskNumber = 4,
+    endDirectoryDisk = 6,
+    endEntriesOnDisk = 8,
+    endEntries = 10,
+    endDirectorySize = 12,
+    endDirectoryOffset = 16,
+    endCommentLength = 20,
+};
+
+// Bit 3 of the flags: sizes and CRC follow the data in a descriptor.
+const uint16_t flagDataDescriptor = 0x0008;
+
+// What the records of the one stored entry zipmove adds carry.
+struct StoredEntry {
+    const char* name;
+    uint16_t nameLength;
+    uint16_t date;
+    uint16_t time;
+    uint32_t crc;
+    uint32_t size;
+};
+
+void fillLocalHeader(uint8_t* header, const StoredEntry& entry);
+void fillCentralRecord(uint8_t* record, const StoredEntry& entry, uint32_t localOffset);
+void fillEndRecord(uint8_t* record, uint16_t entries, uint32_t directorySize,
+                   uint32_t directoryOffset, uint16_t commentLength);
+
+#endif

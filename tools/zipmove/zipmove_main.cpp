@@ -1,0 +1,83 @@
+// zipmove: stores one file in a ZIP archive, the packer that the request
+// server runs as "pkzip.exe".
+//
+//   zipmove -m ARCHIVE FILE   store FILE, then remove it
+//   zipmove ARCHIVE FILE      store FILE and keep it
+//
+// ARCHIVE gets ".zip" when its name has no extension. An entry of FILE's
+// name (without directories, case ignored) is replaced; other entries stay.
+//
+// Exit codes:
+//   0  FILE is stored (and, with -m, removed)
+//   1  the command line is not of either form, or its names cannot be used
+//   2  FILE cannot be read, changed while it was read, or is 4 GiB or more
+//   3  the existing archive cannot be read or is not a usable ZIP archive
+//   4  the new archive cannot be written (disk full, too large, no access)
+//   5  the new archive cannot take the old one's place; when the old one
+//      is already gone, the new one keeps the temporary name
+//   6  FILE is stored, but cannot be removed
+// With every code but 0 and 6 the archive and FILE are as they were,
+// except for code 5 with the temporary name, and one line tells why.
+#include "archive_update.h"
+#include "dos.h"
+#include "pack_request.h"
+
+namespace {
+
+PackRequest request;
+
+enum : uint8_t {
+    exitStored = 0,
+    exitUsage = 1,
+    exitFileUnreadable = 2,
+    exitArchiveUnusable = 3,
+    exitArchiveUnwritable = 4,
+    exitArchiveNotReplaced = 5,
+    exitFileNotRemoved = 6,
+};
+
+void say(const char* text)
+{
+    for (uint16_t i = 0; text[i] != 0; ++i)
+        dosConsoleOutput(static_cast<uint8_t>(text[i]));
+}
+
+[[noreturn]] void stop(uint8_t code, const char* text, const char* name)
+{
+    say(text);
+    say(name);
+    say("\r\n");
+    dosTerminate(code);
+}
+
+[[noreturn]] void report(PackFailure failure)
+{
+    switch (failure) {
+    case PackFailure::none:
+        dosTerminate(exitStored);
+    case PackFailure::fileUnreadable:
+        stop(exitFileUnreadable, "zipmove: cannot read ", request.file);
+    case PackFailure::archiveUnusable:
+        stop(exitArchiveUnusable, "zipmove: not a usable ZIP archive: ", request.archive);
+    case PackFailure::archiveUnwritable:
+        stop(exitArchiveUnwritable, "zipmove: cannot write ", request.temporary);
+    case PackFailure::archiveNotReplaced:
+        stop(exitArchiveNotReplaced, "zipmove: cannot replace ", request.archive);
+    case PackFailure::archiveLeftTemporary:
+        stop(exitArchiveNotReplaced, "zipmove: new archive left as ", request.temporary);
+    case PackFailure::fileNotRemoved:
+        stop(exitFileNotRemoved, "zipmove: stored, but cannot remove ", request.file);
+    }
+    dosTerminate(exitArchiveUnwritable);
+}
+
+} // namespace
+
+void programMain()
+{
+    uint16_t length = 0;
+    const char* tail = dosCommandTail(&length);
+    if (!readPackRequest(tail, length, &request))
+        stop(exitUsage, "usage: zipmove [-m] ARCHIVE FILE", "");
+    report(packFile(request));
+}
