@@ -1,6 +1,8 @@
 #include "host_drives.h"
 
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -124,6 +126,35 @@ int driveHolding(const std::string& path, std::vector<std::string>& components)
     return best;
 }
 
+// DOS looks names up without taking a handle; a directory listing here
+// takes one. A handle kept in reserve lets the lookup work when the
+// program's own files have used up all the others.
+int reserveHandle = -1;
+
+void keepReserveHandle()
+{
+    if (reserveHandle < 0)
+        reserveHandle = open("/dev/null", O_RDONLY | O_CLOEXEC);
+}
+
+DIR* openListing(const std::string& directory)
+{
+    const char* path = directory.empty() ? "/" : directory.c_str();
+    DIR* listing = opendir(path);
+    if (listing == nullptr && (errno == EMFILE || errno == ENFILE) && reserveHandle >= 0) {
+        close(reserveHandle);
+        reserveHandle = -1;
+        listing = opendir(path);
+    }
+    return listing;
+}
+
+void closeListing(DIR* listing)
+{
+    closedir(listing);
+    keepReserveHandle();
+}
+
 // The entry of the directory that matches the name, exactly or else
 // case-blind (the first in byte order when several do).
 bool findEntry(const std::string& directory, const std::string& name, std::string& entry)
@@ -134,7 +165,7 @@ bool findEntry(const std::string& directory, const std::string& name, std::strin
         entry = name;
         return true;
     }
-    DIR* listing = opendir(directory.empty() ? "/" : directory.c_str());
+    DIR* listing = openListing(directory);
     if (listing == nullptr)
         return false;
     bool found = false;
@@ -144,7 +175,7 @@ bool findEntry(const std::string& directory, const std::string& name, std::strin
             found = true;
         }
     }
-    closedir(listing);
+    closeListing(listing);
     return found;
 }
 
@@ -158,6 +189,7 @@ bool isDirectory(const std::string& path)
 
 void setUpDrives()
 {
+    keepReserveHandle();
     readDriveMap();
     char directory[PATH_MAX];
     if (getcwd(directory, sizeof directory) == nullptr)

@@ -26,7 +26,7 @@ unsigned long numberFrom(const char* name)
 bool failureInjected(const char* function, const char* path, uint16_t* code)
 {
     ++callCount;
-    callLog += std::to_string(callCount) + " " + function + " " + (path == nullptr ? "" : path) + "\n";
+    callLog += std::to_string(callCount) + "\t" + function + "\t" + (path == nullptr ? "" : path) + "\n";
     if (callCount != numberFrom("REQSRV_FAIL_AT"))
         return false;
     *code = static_cast<uint16_t>(numberFrom("REQSRV_FAIL_CODE"));

@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+"""Fails every DOS function call of a whole job in turn, with every code
+that such a call can give on DOS, and checks what each run leaves: a failed
+file operation stops the run with its code, one report line and the disk as
+it stood; a failed search, directory query or child start stops nothing."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
+
+from report_bytes import entry, notice, request, settings  # noqa: E402
+import tree  # noqa: E402
+from scenario import Expect, Scenario  # noqa: E402
+
+FILE_OPERATIONS = {
+    "create": [3, 4, 5, 150, 152, 162],
+    "open": [2, 3, 4, 5, 152, 162],
+    "read": [5, 152, 162],
+    "write": [5, 101, 150, 152, 162],
+    "close": [6, 162],
+    "delete": [2, 3, 5, 150],
+}
+QUERIES = {
+    "attributes": [2, 3],
+    "current directory": [15],
+    "execute": [2, 5, 8],
+}
+
+LONG_MESSAGE = b"R: alku\r\n" + b"".join(b"rivi %03d: \x84\x94 " % i + b"x" * (i % 50) + b"\r\n" for i in range(40))
+LONG_LINES = [b"rivi %03d: \x84\x94 " % i + b"x" * (i % 50) for i in range(40)]
+MESSAGE_12 = b"R: vastaus\r\nHei!\r\n"
+
+
+def job(name, packer_place, path=None, old_archive=False):
+    files = {
+        "INIT.SRV": settings(message_root=b"C:\\MSG\\"),
+        "REQ.TXT": request(numbers=b"12 7 345"),
+        "MSG/MAIL2/M_000012.MES": MESSAGE_12,
+        "MSG/MAIL5/M_000345.MES": LONG_MESSAGE,
+    }
+    if old_archive:
+        files["OUT/!-ABC.zip"] = b"an old archive"
+    report = entry(b"000012", b"Hei!") + notice(b"000007") + entry(b"000345", *LONG_LINES)
+    return Scenario(name, files, ["REQ.TXT"], Expect(), dirs=["OUT"],
+                    packer={packer_place: "zipmove"}, path=path), report
+
+
+JOBS = [
+    job("packer in the current directory, an old archive", "PKZIP.EXE", old_archive=True),
+    job("packer along the search path", "UTIL/PKZIP.EXE", path="C:\\DOS;C:\\UTIL"),
+]
+
+
+def snapshot(root):
+    files = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            files[os.path.relpath(path, root).replace(os.sep, "/")] = tree.read(path)
+    return files
+
+
+class Runner:
+    def __init__(self, reqsrv, zipmove):
+        self.reqsrv = reqsrv
+        self.packers = {"zipmove": lambda path: shutil.copy(zipmove, path)}
+
+    def run(self, scenario, fail_at=0, code=0):
+        root = tempfile.mkdtemp(prefix="reqsrv-fault-")
+        log = os.path.join(tempfile.gettempdir(), os.path.basename(root) + ".log")
+        tree.lay_out(scenario, root, self.packers)
+        before = snapshot(root)
+        env = {"REQSRV_DRIVES": "C=" + root, "REQSRV_CALL_LOG": log,
+               "REQSRV_FAIL_AT": str(fail_at), "REQSRV_FAIL_CODE": str(code)}
+        if scenario.path is not None:
+            env["PATH"] = scenario.path
+        done = subprocess.run([self.reqsrv] + scenario.args, cwd=root, env=env, capture_output=True, timeout=60)
+        calls = []
+        if os.path.exists(log):
+            for line in tree.read(log).decode("latin-1").splitlines():
+                _, function, path = line.split("\t")
+                calls.append((function, path))
+            os.remove(log)
+        return root, before, snapshot(root), done, calls
+
+
+def check_stop(job_report, before, after, done, code, failed_index, calls):
+    problems = []
+    if done.returncode != code % 256:
+        problems.append("exit code %d, wanted %d" % (done.returncode, code))
+    match = tree.ERROR_REPORT.fullmatch(done.stdout)
+    if not match or int(match.group(1)) != code % 256:
+        problems.append("standard output %r is not one report line for %d" % (done.stdout, code))
+    if after.get("REQ.TXT") != before["REQ.TXT"]:
+        problems.append("the request file was not left as it was")
+    deletes = [i for i, call in enumerate(calls, 1) if call[0] == "delete" and "!-ABC.zip" in call[1]]
+    if "OUT/!-ABC.zip" in before and deletes and failed_index <= deletes[0]:
+        if after.get("OUT/!-ABC.zip") != before["OUT/!-ABC.zip"]:
+            problems.append("the old archive was not left as it was")
+    report = after.get("OUT/!-ABC")
+    if report is not None:
+        whole_blocks = len(report) % 128 == 0 or len(report) == len(job_report)
+        if not job_report.startswith(report) or not whole_blocks:
+            problems.append("the report holds %d bytes that are not whole blocks of the full one" % len(report))
+    problems += check_outside_output(before, after, allow_request_gone=False)
+    return problems
+
+
+def check_outside_output(before, after, allow_request_gone):
+    problems = []
+    for name, content in before.items():
+        if name.startswith("OUT/") or (allow_request_gone and name == "REQ.TXT"):
+            continue
+        if after.get(name) != content:
+            problems.append("%s outside the output directory was changed or removed" % name)
+    for name in after:
+        if name not in before and not name.startswith("OUT/"):
+            problems.append("%s was written outside the output directory" % name)
+    return problems
+
+
+def check_query(before, after, done, call):
+    """The packer shares standard output; only a report of this program's own counts."""
+    problems = []
+    if done.returncode != 0 or done.stdout.startswith(b"Runtime error"):
+        problems.append("a failed %s stopped the run: exit %d, output %r" % (call[0], done.returncode, done.stdout))
+    if "REQ.TXT" in after:
+        problems.append("the request file was not erased")
+    problems += check_outside_output(before, after, allow_request_gone=True)
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--reqsrv", required=True, help="the fault-injection build")
+    parser.add_argument("--zipmove", required=True)
+    options = parser.parse_args()
+    runner = Runner(os.path.abspath(options.reqsrv), os.path.abspath(options.zipmove))
+    passed = failed = calls_covered = 0
+    for scenario, job_report in JOBS:
+        root, before, after, done, calls = runner.run(scenario)
+        tree.remove(root)
+        if done.returncode != 0 or not calls:
+            print("FAIL %s: the run without faults ended with %d" % (scenario.name, done.returncode))
+            failed += 1
+            continue
+        calls_covered += len(calls)
+        for index, call in enumerate(calls, 1):
+            codes = FILE_OPERATIONS.get(call[0]) or QUERIES.get(call[0]) or []
+            for code in codes:
+                root, before, after, done, _ = runner.run(scenario, index, code)
+                tree.remove(root)
+                if call[0] in FILE_OPERATIONS:
+                    problems = check_stop(job_report, before, after, done, code, index, calls)
+                else:
+                    problems = check_query(before, after, done, call)
+                if problems:
+                    failed += 1
+                    print("FAIL %s: call %d (%s %s) failing with %d" % (scenario.name, index, call[0], call[1], code))
+                    for problem in problems:
+                        print("    " + problem)
+                else:
+                    passed += 1
+    print("fault injection: %d calls in %d jobs, %d runs" % (calls_covered, len(JOBS), passed + failed))
+    print("%d passed, %d failed" % (passed, failed))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
