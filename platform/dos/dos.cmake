@@ -1,0 +1,83 @@
+# The real-mode DOS build: the same core sources compiled with g++ -m16 and
+# linked by dos.ld into MZ executables under ${CMAKE_BINARY_DIR}/dos.
+#
+# Before including this file, set REQSRV_DOS_SOURCES and ZIPMOVE_DOS_SOURCES
+# to the core sources of each program (paths relative to the including
+# directory, or absolute).
+
+# The start-up is preprocessed GNU assembly; the C++ driver assembles it.
+if(NOT CMAKE_ASM_COMPILER)
+    set(CMAKE_ASM_COMPILER ${CMAKE_CXX_COMPILER})
+endif()
+enable_language(ASM)
+
+set(DOS_TARGET_DIR ${CMAKE_CURRENT_LIST_DIR})
+get_filename_component(DOS_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
+set(DOS_OUTPUT_DIR ${CMAKE_BINARY_DIR}/dos)
+set(DOS_LINKER_SCRIPT ${DOS_TARGET_DIR}/dos.ld)
+
+# Code generation, given to the compiler and again to the link, where
+# link-time optimisation compiles the whole program at once. The flags from
+# -Oz on keep the program's memory block under 16 KiB (the README's DOS
+# section lists what each saves); -mregparm=3 and -mrtd change the calling
+# convention, so what the start-up assembly calls or is called by is
+# declared DOS_ASSEMBLY_LINKAGE.
+set(DOS_CODE_FLAGS
+    -m16 -march=i386 -Oz -ffreestanding -fno-exceptions -fno-rtti
+    -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector
+    -fcf-protection=none -fno-threadsafe-statics -nostdlib
+    -fno-tree-loop-distribute-patterns
+    -mpreferred-stack-boundary=2 -malign-data=abi -fomit-frame-pointer
+    -mregparm=3 -mrtd -flto)
+set(DOS_COMPILE_FLAGS
+    -std=c++17 ${DOS_CODE_FLAGS} -Wall -Wextra -Werror
+    -DREQSRV_PATH_LIMIT=79 -DREQSRV_TAIL_LIMIT=126)
+
+set(DOS_TARGET_SOURCES
+    ${DOS_TARGET_DIR}/start.S
+    ${DOS_TARGET_DIR}/child_program.cpp
+    ${DOS_TARGET_DIR}/console.cpp
+    ${DOS_TARGET_DIR}/current_directory.cpp
+    ${DOS_TARGET_DIR}/dos_call.cpp
+    ${DOS_TARGET_DIR}/files.cpp
+    ${DOS_TARGET_DIR}/memory.cpp
+    ${DOS_TARGET_DIR}/program_entry.cpp
+    ${DOS_TARGET_DIR}/program_segment.cpp
+    ${DOS_TARGET_DIR}/vectors.cpp)
+
+# add_dos_executable(NAME OUTPUT SOURCES...): target NAME builds the file
+# ${CMAKE_BINARY_DIR}/dos/OUTPUT (for example REQSRV.EXE) from SOURCES and
+# the DOS target's own files.
+function(add_dos_executable name output)
+    get_filename_component(base ${output} NAME_WE)
+    get_filename_component(suffix ${output} EXT)
+    add_executable(${name} ${ARGN} ${DOS_TARGET_SOURCES})
+    target_include_directories(${name} PRIVATE
+        ${DOS_SOURCE_ROOT} ${DOS_SOURCE_ROOT}/platform ${DOS_SOURCE_ROOT}/service)
+    target_compile_options(${name} PRIVATE
+        $<$<COMPILE_LANGUAGE:CXX>:${DOS_COMPILE_FLAGS}>
+        $<$<COMPILE_LANGUAGE:ASM>:-m16>)
+    target_link_options(${name} PRIVATE
+        ${DOS_CODE_FLAGS} -Wall -Wextra -Werror -static -no-pie
+        -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--orphan-handling=error
+        -Wl,--build-id=none -Wl,-Map,${DOS_OUTPUT_DIR}/${base}.MAP)
+    set_target_properties(${name} PROPERTIES
+        OUTPUT_NAME ${base}
+        SUFFIX "${suffix}"
+        RUNTIME_OUTPUT_DIRECTORY ${DOS_OUTPUT_DIR}
+        LINKER_LANGUAGE CXX
+        LINK_DEPENDS ${DOS_LINKER_SCRIPT})
+    # Host-wide settings (sanitizers, coverage, position independence) do
+    # not apply to a real-mode program.
+    set_target_properties(${name} PROPERTIES
+        POSITION_INDEPENDENT_CODE OFF
+        INTERPROCEDURAL_OPTIMIZATION OFF)
+endfunction()
+
+add_dos_executable(reqsrv_dos REQSRV.EXE ${REQSRV_DOS_SOURCES})
+# Without its sources the packer would not link (no programMain).
+if(ZIPMOVE_DOS_SOURCES)
+    add_dos_executable(zipmove_dos ZIPMOVE.EXE ${ZIPMOVE_DOS_SOURCES})
+else()
+    message(STATUS "ZIPMOVE_DOS_SOURCES is empty: no zipmove_dos target")
+endif()

@@ -1,0 +1,34 @@
+#include "dos_target.h"
+
+volatile uint16_t dosCriticalError = noDeviceError;
+
+enum : uint16_t { deviceFailureBase = 150 };
+
+bool dosCall(DosRegisters& registers)
+{
+    bool carry = false;
+    asm volatile("int $0x21"
+                 : "+a"(registers.ax), "+b"(registers.bx), "+c"(registers.cx),
+                   "+d"(registers.dx), "+S"(registers.si), "+D"(registers.di),
+                   "=@ccc"(carry)
+                 :
+                 : "memory", "cc");
+    return carry;
+}
+
+uint16_t dosCallForResult(DosRegisters& registers)
+{
+    dosCriticalError = noDeviceError;
+    if (!dosCall(registers))
+        return 0;
+    if (dosCriticalError != noDeviceError)
+        return static_cast<uint16_t>(deviceFailureBase + (dosCriticalError & 0xFF));
+    return registers.ax;
+}
+
+uint16_t codeSegment()
+{
+    uint16_t segment = 0;
+    asm("movw %%cs, %0" : "=r"(segment));
+    return segment;
+}
