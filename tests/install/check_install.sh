@@ -1,0 +1,219 @@
+#!/bin/sh
+# Installs the programs as a user would and checks what lands on disk:
+#   1. cmake --install into a scratch prefix: the programs and their pages;
+#   2. both manual pages pass the linters with no warning;
+#   3. cpack builds the Debian package: its file list and control fields;
+#   4. the package unpacked into a scratch root serves the bundled example
+#      with its own reqsrv and, as the packer, its own zipmove.
+# Usage: check_install.sh SOURCE BUILD WORK CMAKE CPACK VERSION
+set -u
+source=$1
+build=$2
+work=$3
+cmake=$4
+cpack=$5
+version=$6
+
+failures=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+pass() {
+    echo "ok: $*"
+}
+# Runs a command, keeping its output in a log that is shown when it fails.
+logged() {
+    log=$work/$1.log
+    shift
+    if "$@" >"$log" 2>&1; then
+        return 0
+    fi
+    echo "command failed: $*"
+    cat "$log"
+    return 1
+}
+# The page as installed, compressed or not, written to standard output.
+page_text() {
+    if [ -f "$1.gz" ]; then
+        gzip -dc "$1.gz"
+    else
+        cat "$1"
+    fi
+}
+
+rm -rf "$work"
+mkdir -p "$work"
+pages="reqsrv.1 zipmove.1"
+programs="reqsrv zipmove"
+
+# 1. cmake --install into a scratch prefix.
+prefix=$work/prefix
+if logged install "$cmake" --install "$build" --prefix "$prefix"; then
+    for program in $programs; do
+        if [ -f "$prefix/bin/$program" ] && [ -x "$prefix/bin/$program" ]; then
+            pass "installed bin/$program"
+        else
+            fail "bin/$program is not installed as an executable"
+        fi
+    done
+    for page in $pages; do
+        installed=$prefix/share/man/man1/$page
+        if [ ! -f "$installed" ] && [ ! -f "$installed.gz" ]; then
+            fail "share/man/man1/$page is not installed"
+        elif page_text "$installed" | cmp -s - "$source/man/$page"; then
+            pass "installed share/man/man1/$page as written"
+        else
+            fail "share/man/man1/$page differs from man/$page"
+        fi
+    done
+    extra=$(cd "$prefix" && find . -type f | sed 's/\.gz$//' | sort |
+        grep -v -x -e ./bin/reqsrv -e ./bin/zipmove \
+            -e ./share/man/man1/reqsrv.1 -e ./share/man/man1/zipmove.1)
+    [ -z "$extra" ] && pass "nothing else installed" || fail "unexpected files installed: $extra"
+else
+    fail "cmake --install"
+fi
+
+# 2. The pages pass both linters with no message at all.
+for page in $pages; do
+    lint=$(mandoc -T lint -W warning "$source/man/$page" 2>&1)
+    status=$?
+    if [ $status -eq 0 ] && [ -z "$lint" ]; then
+        pass "mandoc -T lint $page"
+    else
+        fail "mandoc -T lint $page (exit $status): $lint"
+    fi
+    warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$source/man/$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] && pass "man --warnings $page" || fail "man --warnings $page: $warnings"
+done
+
+# 3. The Debian package.
+packages=$work/package
+deb=
+if logged cpack "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$packages"; then
+    architecture=$(dpkg --print-architecture)
+    deb=$packages/reqsrv_${version}_$architecture.deb
+    if [ -f "$deb" ]; then
+        pass "cpack made $(basename "$deb")"
+    else
+        fail "no package $(basename "$deb") in: $(ls "$packages")"
+        deb=
+    fi
+else
+    fail "cpack -G DEB"
+fi
+if [ -n "$deb" ]; then
+    # Regular files, with their modes and owners, and the folders that hold them.
+    dpkg-deb -c "$deb" >"$work/contents" || fail "dpkg-deb -c"
+    files=$(awk '$1 ~ /^-/ { sub(/\.gz$/, "", $6); print $1, $2, $6 }' "$work/contents" | sort)
+    expected=$(printf '%s\n' \
+        "-rw-r--r-- root/root ./usr/share/man/man1/reqsrv.1" \
+        "-rw-r--r-- root/root ./usr/share/man/man1/zipmove.1" \
+        "-rwxr-xr-x root/root ./usr/bin/reqsrv" \
+        "-rwxr-xr-x root/root ./usr/bin/zipmove" | sort)
+    if [ "$files" = "$expected" ]; then
+        pass "package files"
+    else
+        fail "package files are:
+$files
+expected:
+$expected"
+    fi
+    outside=$(awk '{ print $6 }' "$work/contents" | grep -v -e '^\./$' -e '^\./usr/')
+    [ -z "$outside" ] && pass "everything under /usr" || fail "files outside /usr: $outside"
+
+    field() {
+        dpkg-deb -f "$deb" "$1"
+    }
+    check_field() {
+        value=$(field "$1")
+        [ "$value" = "$2" ] && pass "field $1: $value" || fail "field $1 is '$value', not '$2'"
+    }
+    check_field Package reqsrv
+    check_field Version "$version"
+    check_field Architecture "$architecture"
+    check_field Section utils
+    check_field Priority optional
+    check_field Maintainer "reqsrv developers <reqsrv@localhost>"
+    depends=$(field Depends)
+    # Each library the programs need, from the packages that hold them here.
+    for library in $(objdump -p "$build/reqsrv" "$build/zipmove" | awk '$1 == "NEEDED" { print $2 }' | sort -u); do
+        owner=$(dpkg -S "*/$library" 2>/dev/null | head -n 1 | cut -d: -f1)
+        if [ -z "$owner" ]; then
+            fail "no package holds $library"
+        elif printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//' | grep -q "^$owner\( \|$\)"; then
+            pass "Depends names $owner for $library"
+        else
+            fail "Depends '$depends' lacks $owner for $library"
+        fi
+    done
+    description=$(field Description)
+    summary=$(printf '%s\n' "$description" | head -n 1)
+    body=$(printf '%s\n' "$description" | tail -n +2)
+    [ "$summary" = "request server for a DOS message store" ] && pass "description summary" ||
+        fail "description summary is '$summary'"
+    if printf '%s\n' "$body" | grep -q pkzip.exe && printf '%s\n' "$body" | grep -q zipmove &&
+        ! printf '%s\n' "$body" | grep -q -v '^ '; then
+        pass "description body"
+    else
+        fail "description body: $body"
+    fi
+    for program in $programs; do
+        kind=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/bin/$program" | file -b -)
+        case $kind in
+        ELF*executable*", stripped"*) pass "$program is a stripped executable" ;;
+        *) fail "$program in the package is: $kind" ;;
+        esac
+    done
+fi
+
+# 4. Serve the example with the unpacked package, as ./serve-example does.
+if [ -n "$deb" ]; then
+    root=$work/root
+    site=$work/site
+    dpkg -x "$deb" "$root" || fail "dpkg -x"
+    cp -R "$source/examples/store" "$site"
+    cp "$root/usr/bin/zipmove" "$site/PKZIP.EXE"
+    # The same store served by the built program with no packer to hand:
+    # its report is what the archive must hold.
+    reference=$work/reference
+    cp -R "$source/examples/store" "$reference"
+    (cd "$reference" && PATH=/nonexistent REQSRV_DRIVES="C=$reference" "$build/reqsrv" REQUEST.TXT) >"$work/reference.out"
+    status=0
+    (cd "$site" && REQSRV_DRIVES="C=$site" "$root/usr/bin/reqsrv" REQUEST.TXT) >"$work/serve.out" || status=$?
+    archive='OUT/!-MATTI.zip'
+    [ $status -eq 0 ] && pass "reqsrv from the package ended with 0" || fail "reqsrv from the package ended with $status"
+    [ -s "$work/serve.out" ] && fail "reqsrv wrote: $(cat "$work/serve.out")"
+    [ ! -e "$site/REQUEST.TXT" ] && pass "request erased" || fail "request file is still there"
+    [ ! -e "$site/OUT/!-MATTI" ] && pass "report moved into the archive" || fail "report file is still there"
+    if logged unzip unzip -t "$site/$archive"; then
+        pass "unzip -t $archive"
+    else
+        fail "unzip -t $archive"
+    fi
+    entries=$(unzip -Z1 "$site/$archive" 2>&1)
+    [ "$entries" = '!-MATTI' ] && pass "archive holds !-MATTI" || fail "archive holds: $entries"
+    unzip -p "$site/$archive" '!-MATTI' >"$work/report" 2>/dev/null
+    if [ -s "$work/report" ] && cmp -s "$work/report" "$reference/OUT/!-MATTI"; then
+        pass "archived report is the built program's report"
+    else
+        fail "archived report differs from $reference/OUT/!-MATTI"
+    fi
+    # What a reader of the report sees: the two messages found and the notice.
+    printf -- '----- Viesti: #000012 ------\r\n' >"$work/header"
+    if head -n 1 "$work/report" | cmp -s - "$work/header"; then
+        pass "report opens with the header of message 000012"
+    else
+        fail "report opens with: $(head -n 1 "$work/report")"
+    fi
+    notice=$(printf 'Viesti\204 000007 ei l\224ydy !\r')
+    grep -q -x -F "$notice" "$work/report" && pass "report notes 000007 missing" ||
+        fail "report lacks the notice for 000007"
+fi
+
+if [ $failures -ne 0 ]; then
+    echo "$failures check(s) failed; files are in $work"
+    exit 1
+fi
+echo "all install checks passed"
