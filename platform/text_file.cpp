@@ -92,6 +92,35 @@ static int peekByte(TextFile& file)
     return static_cast<uint8_t>(file.buffer[0]);
 }
 
+// Stores bytes of the buffer up to a CR, a 0x1A or the capacity; gives false
+// when the line goes on in the next block. Works on copies of the places so
+// that the compiler need not reload them after every byte stored.
+static bool storeRun(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
+{
+    uint8_t position = file.position;
+    uint8_t end = file.end;
+    uint8_t stored = *length;
+    bool lineEnded = false;
+    while (position < end) {
+        char next = file.buffer[position];
+        if (next == carriageReturn || next == endOfData) {
+            lineEnded = true;
+            break;
+        }
+        if (stored == capacity) {
+            file.lineCut = true;
+            file.firstDropped = next;
+            lineEnded = true;
+            break;
+        }
+        bytes[stored++] = next;
+        ++position;
+    }
+    file.position = position;
+    *length = stored;
+    return lineEnded;
+}
+
 void readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
 {
     *length = 0;
@@ -100,17 +129,7 @@ void readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity
         raiseIoFailure(codeNotOpenForInput);
         return;
     }
-    for (;;) {
-        int next = peekByte(file);
-        if (next < 0 || next == carriageReturn || next == endOfData)
-            break;
-        if (*length == capacity) {
-            file.lineCut = true;
-            file.firstDropped = static_cast<char>(next);
-            break;
-        }
-        bytes[(*length)++] = static_cast<char>(next);
-        ++file.position;
+    while (peekByte(file) >= 0 && !storeRun(file, bytes, length, capacity)) {
     }
     for (;;) {
         int next = peekByte(file);
@@ -153,13 +172,20 @@ void writeText(TextFile& file, TextSpan text)
         raiseIoFailure(codeNotOpenForOutput);
         return;
     }
-    for (uint16_t i = 0; i < text.length; ++i) {
+    uint16_t done = 0;
+    while (done < text.length) {
         if (file.position == textBufferSize) {
             flushBuffer(file);
             if (ioResult != 0)
                 return;
         }
-        file.buffer[file.position++] = text.bytes[i];
+        uint16_t room = static_cast<uint16_t>(textBufferSize - file.position);
+        uint16_t count = static_cast<uint16_t>(text.length - done) < room ? static_cast<uint16_t>(text.length - done) : room;
+        char* target = file.buffer + file.position;
+        for (uint16_t i = 0; i < count; ++i)
+            target[i] = text.bytes[done + i];
+        file.position = static_cast<uint8_t>(file.position + count);
+        done = static_cast<uint16_t>(done + count);
     }
 }
 

@@ -1,0 +1,513 @@
+#!/usr/bin/env python3
+"""Times reqsrv against the cat floor and the reference shell script.
+
+Builds build-bench/ (Release) if needed, lays out synthetic message stores
+in a scratch folder, serves requests of 1, 10 and 40 numbers over messages
+of 1 KiB to 16 MiB, and prints the medians, the ratios, how the program's
+time grows, and a callgrind instruction count. See bench/README.md.
+"""
+
+import argparse
+import hashlib
+import os
+import random
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(HERE)
+SCRIPT = os.path.join(HERE, "reference_serve.sh")
+GNU_TIME = "/usr/bin/time" if os.access("/usr/bin/time", os.X_OK) else None
+
+KIB = 1024
+MIB = 1024 * KIB
+COUNTS = (1, 10, 40)
+SIZES = (1 * KIB, 4 * KIB, 64 * KIB, 1 * MIB, 16 * MIB)
+TOTAL_LIMIT = 700 * MIB
+TAG = "BENCH"
+# Every tenth requested number, from the sixth on, has no message file.
+MISSING_EVERY = 10
+MISSING_FROM = 5
+CALLGRIND_CASE = (10, 64 * KIB)
+FULL_JOB_CASES = ((40, 4 * KIB), (10, 1 * MIB))
+
+SETTINGS = (
+    b"# Viestij\x84rjestelm\x84n asetukset\r\n"
+    b"BENCH-BBS\r\nSYSOP\r\n3\r\nC:\\TEMP\\\r\nC:\\LOG\\\r\n"
+    b"# Viestivarasto\r\nC:\\MSG\r\n"
+    b"C:\\NODELIST\\\r\n1200\r\n"
+    b"# Palvelupyynt\x94jen tulosteet\r\nC:\\OUT\\\r\n"
+)
+
+WORDS = (
+    b"hei", b"kaikki", b"t\x84m\x84n", b"viikon", b"tapaaminen", b"pidet\x84\x84n",
+    b"kerhohuoneella", b"ottakaa", b"ty\x94kalut", b"mukaan", b"py\x94r\x84n", b"ketju",
+    b"l\x94ysin", b"vian", b"\x8ei\x84", b"\x99ljy", b"s\x84hk\x94", b"verkko", b"modeemi",
+    b"soitto", b"yhteys", b"tiedosto", b"viesti", b"vastaus", b"kiitos", b"p\x84iv\x84",
+    b"y\x94", b"\x84\x84ni", b"KYSYMYS", b"n\x84kemiin", b"terveisin", b"--", b"ja", b"on",
+)
+
+
+def message_line(rng):
+    """One line without its end: text, an empty line, or an R: line."""
+    kind = rng.random()
+    if kind < 0.06:
+        return b"R: " + b" ".join(rng.choices(WORDS, k=rng.randint(1, 6))).upper()
+    if kind < 0.08:
+        return b"r: ei poisteta"
+    if kind < 0.14:
+        return b""
+    words = rng.choices(WORDS, k=rng.randint(1, 24))
+    return b" ".join(words)[:200]
+
+
+def line_pool(seed):
+    rng = random.Random(seed)
+    return [message_line(rng) + b"\r\n" for _ in range(4096)]
+
+
+def message_bytes(pool, rng, size):
+    """About `size` bytes of whole CR LF lines, led by an R: line."""
+    lines = [b"R: VASTAUS VIESTIIN %d\r\n" % rng.randint(1, 99999)]
+    total = len(lines[0])
+    while total < size:
+        batch = rng.choices(pool, k=max(16, (size - total) // 50))
+        for line in batch:
+            lines.append(line)
+            total += len(line)
+            if total >= size:
+                break
+    return b"".join(lines)
+
+
+def requested_numbers():
+    """40 numbers of 2 to 6 digits, some written with leading zeros."""
+    rng = random.Random(40)
+    numbers = []
+    for i in range(COUNTS[-1]):
+        digits = 2 + i % 5
+        value = rng.randint(10 ** (digits - 1), 10 ** digits - 1)
+        text = str(value)
+        if i % 7 == 3:
+            text = text.zfill(6)
+        numbers.append(text)
+    return numbers
+
+
+def is_missing(index):
+    return index >= MISSING_FROM and (index - MISSING_FROM) % MISSING_EVERY == 0
+
+
+def padded(number):
+    return number.zfill(6)
+
+
+def message_path(root, number):
+    six = padded(number)
+    return os.path.join(root, "MSG", "mail" + six[5], "M_" + six + ".MES")
+
+
+class Store:
+    """A drive C: holding init.srv, MSG/mailN/ and OUT/ for one message size."""
+
+    def __init__(self, root, size):
+        self.root = root
+        self.size = size
+        self.numbers = requested_numbers()
+        os.makedirs(os.path.join(root, "OUT"), exist_ok=True)
+        for digit in "0123456789":
+            os.makedirs(os.path.join(root, "MSG", "mail" + digit), exist_ok=True)
+        with open(os.path.join(root, "INIT.SRV"), "wb") as f:
+            f.write(SETTINGS)
+        pool = line_pool(size)
+        rng = random.Random(size + 1)
+        for index, number in enumerate(self.numbers):
+            if is_missing(index):
+                continue
+            with open(message_path(root, number), "wb") as f:
+                f.write(message_bytes(pool, rng, size))
+
+    def present(self, count):
+        return [message_path(self.root, n) for i, n in enumerate(self.numbers[:count]) if not is_missing(i)]
+
+    def write_request(self, count):
+        path = os.path.join(self.root, "REQUEST.TXT")
+        with open(path, "wb") as f:
+            f.write(b"Matti Meik\x84l\x84inen <@" + TAG.encode() + b" (Helsinki)\r\n")
+            f.write(" ".join(self.numbers[:count]).encode() + b"\r\n")
+        return "REQUEST.TXT"
+
+    @property
+    def report(self):
+        return os.path.join(self.root, "OUT", "!-" + TAG)
+
+    @property
+    def archive(self):
+        return self.report + ".zip"
+
+    def clear_output(self):
+        for path in (self.report, self.archive, os.path.join(self.root, "floor.out")):
+            if os.path.exists(path):
+                os.remove(path)
+
+    def remove(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def run_once(argv, cwd, env, stdout=subprocess.PIPE):
+    """Wall seconds, CPU seconds (user+sys of the whole process tree), peak RSS KiB, exit code."""
+    start = time.perf_counter()
+    child = subprocess.Popen(argv, cwd=cwd, env=env, stdout=stdout, stderr=subprocess.PIPE)
+    _, status, usage = os.wait4(child.pid, 0)
+    wall = time.perf_counter() - start
+    child.returncode = os.waitstatus_to_exitcode(status)
+    errors = child.stderr.read() + (child.stdout.read() if child.stdout else b"")
+    for stream in (child.stdout, child.stderr):
+        if stream:
+            stream.close()
+    if child.returncode != 0:
+        raise SystemExit("%s ended with %d: %s" % (argv[0], child.returncode, errors.decode(errors="replace")))
+    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+
+
+class Timing:
+    def __init__(self, samples):
+        self.wall = statistics.median(s[0] for s in samples)
+        self.cpu = statistics.median(s[1] for s in samples)
+        self.rss = statistics.median(s[2] for s in samples)
+
+
+def file_digest(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(MIB), b""):
+            digest.update(block)
+    return digest.hexdigest()
+
+
+def archived_digest(archive, member):
+    data = subprocess.run(["unzip", "-p", archive, member], check=True, capture_output=True).stdout
+    return hashlib.sha256(data).hexdigest()
+
+
+def environment(store, packer_dir=None):
+    env = {"REQSRV_DRIVES": "C=" + store.root, "LC_ALL": "C"}
+    env["PATH"] = packer_dir if packer_dir else "C:\\NOPACKER"
+    return env
+
+
+def script_environment(store):
+    return {"REQSRV_DRIVES": "C=" + store.root, "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+
+
+def peak_rss(options, argv, cwd, env):
+    """Peak RSS in KiB, taken by GNU time in a run of its own.
+
+    A child's ru_maxrss as wait4 gives it holds the RSS of the process it was
+    forked from (here Python's), so the program is started from the small
+    time process instead.
+    """
+    if GNU_TIME is None:
+        return None
+    out = os.path.join(options.scratch, "rss.txt")
+    run_once([GNU_TIME, "-f", "%M", "-o", out, "--"] + argv, cwd, env)
+    with open(out) as f:
+        return int(f.read().split()[-1])
+
+
+def measure_program(options, store, count, packer_dir=None):
+    samples = []
+    env = environment(store, packer_dir)
+    for _ in range(options.runs_for(store.size)):
+        store.clear_output()
+        samples.append(run_once([options.reqsrv, store.write_request(count)], store.root, env))
+    timing = Timing(samples)
+    store.clear_output()
+    timing.rss = peak_rss(options, [options.reqsrv, store.write_request(count)], store.root, env)
+    return timing
+
+
+def measure_script(options, store, count, pack):
+    samples = []
+    argv = ["bash", SCRIPT, None] + ([] if pack else ["--no-pack"])
+    for _ in range(options.runs_for(store.size)):
+        store.clear_output()
+        argv[2] = store.write_request(count)
+        samples.append(run_once(argv, store.root, script_environment(store)))
+    return Timing(samples)
+
+
+def measure_floor(options, store, count):
+    samples = []
+    files = store.present(count)
+    target = os.path.join(store.root, "floor.out")
+    for _ in range(options.runs_for(store.size)):
+        with open(target, "wb") as out:
+            samples.append(run_once([shutil.which("cat")] + files, store.root, {}, stdout=out))
+    os.remove(target)
+    return Timing(samples)
+
+
+def check_same_report(store, count, options):
+    store.clear_output()
+    run_once([options.reqsrv, store.write_request(count)], store.root, environment(store))
+    program = file_digest(store.report)
+    store.clear_output()
+    run_once(["bash", SCRIPT, store.write_request(count), "--no-pack"], store.root, script_environment(store))
+    script = file_digest(store.report)
+    size = os.path.getsize(store.report)
+    store.clear_output()
+    if program != script:
+        raise SystemExit("the script's report differs from the program's for %d x %s" % (count, size_name(store.size)))
+    return size
+
+
+def size_name(size):
+    return "%d KiB" % (size // KIB) if size < MIB else "%d MiB" % (size // MIB)
+
+
+def callgrind_count(options, store, count):
+    valgrind = shutil.which("valgrind")
+    if valgrind is None:
+        return None, "valgrind not installed"
+    store.clear_output()
+    request = store.write_request(count)
+    out = os.path.join(options.scratch, "callgrind.out")
+    argv = [valgrind, "--tool=callgrind", "--callgrind-out-file=" + out, options.reqsrv, request]
+    done = subprocess.run(argv, cwd=store.root, env=environment(store), capture_output=True, text=True)
+    store.clear_output()
+    found = re.search(r"Collected\s*:\s*(\d+)", done.stderr)
+    if done.returncode != 0 or not found:
+        return None, done.stderr[-400:]
+    if options.profile and shutil.which("callgrind_annotate"):
+        annotate = subprocess.run(["callgrind_annotate", "--inclusive=no", out], capture_output=True, text=True)
+        print("\ncallgrind_annotate, self cost, for %d x %s:" % (count, size_name(store.size)))
+        lines = annotate.stdout.splitlines()
+        start = next((i for i, line in enumerate(lines) if "file:function" in line), 0)
+        print("\n".join(lines[start:start + 14]))
+    return int(found.group(1)), None
+
+
+def strace_summary(options, store, count):
+    strace = shutil.which("strace")
+    if strace is None:
+        print("strace not installed (apt-get install strace)")
+        return
+    store.clear_output()
+    request = store.write_request(count)
+    out = os.path.join(options.scratch, "strace.out")
+    subprocess.run([strace, "-c", "-o", out, options.reqsrv, request], cwd=store.root,
+                   env=environment(store), capture_output=True)
+    store.clear_output()
+    print("\nstrace -c for %d x %s:" % (count, size_name(store.size)))
+    with open(out) as f:
+        print(f.read().rstrip())
+
+
+def build(options):
+    build_dir = os.path.join(TOP, "build-bench")
+    if options.reqsrv:
+        zipmove = os.path.join(build_dir, "zipmove")
+        if options.zipmove is None and os.path.exists(zipmove):
+            options.zipmove = zipmove
+        return
+    if not os.path.exists(os.path.join(build_dir, "CMakeCache.txt")):
+        subprocess.run(["cmake", "-S", TOP, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF"],
+                       check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "-j", "--target", "reqsrv"], check=True, stdout=subprocess.DEVNULL)
+    options.reqsrv = os.path.join(build_dir, "reqsrv")
+    if options.zipmove is not None:
+        return
+    # The stand-in packer is optional: without it the full-job row times the script alone.
+    packer = subprocess.run(["cmake", "--build", build_dir, "-j", "--target", "zipmove"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    zipmove = os.path.join(build_dir, "zipmove")
+    if packer.returncode == 0 and os.path.exists(zipmove):
+        options.zipmove = zipmove
+
+
+def install_packer(options, store):
+    """The stand-in packer as PKZIP.EXE in C:\\UTIL; the DOS search path to give."""
+    folder = os.path.join(store.root, "UTIL")
+    os.makedirs(folder, exist_ok=True)
+    shutil.copy(options.zipmove, os.path.join(folder, "PKZIP.EXE"))
+    return "C:\\UTIL"
+
+
+def ms(seconds):
+    return "%.1f" % (seconds * 1000) if seconds < 10 else "%.0f" % (seconds * 1000)
+
+
+def slope(points):
+    """Least-squares slope of y over x."""
+    xs = [p[0] for p in points]
+    ys = [p[1] for p in points]
+    mx = sum(xs) / len(xs)
+    my = sum(ys) / len(ys)
+    den = sum((x - mx) ** 2 for x in xs)
+    return sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / den if den else 0.0
+
+
+HEADER = ("%-16s %7s %9s %9s %8s %10s %10s %8s %8s"
+          % ("case", "MiB", "prog ms", "prog CPU", "RSS KiB", "script ms", "floor ms", "p/floor", "s/p"))
+
+
+def row(name, mib, program, script, floor):
+    return ("%-16s %7.2f %9s %9s %8s %10s %10s %8s %8s" % (
+        name, mib, ms(program.wall), ms(program.cpu), program.rss if program.rss is not None else "-",
+        ms(script.wall) if script else "-", ms(floor.wall) if floor else "-",
+        "%.2f" % (program.wall / floor.wall) if floor else "-",
+        "%.1f" % (script.wall / program.wall) if script else "-"))
+
+
+def cases(options):
+    for size in options.sizes:
+        for count in options.counts:
+            present = sum(1 for i in range(count) if not is_missing(i))
+            if present * size <= TOTAL_LIMIT:
+                yield size, count
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--reqsrv", help="the program to time (default: build build-bench/ and use its reqsrv)")
+    parser.add_argument("--zipmove", help="the stand-in packer for the full-job rows (default: build-bench/zipmove)")
+    parser.add_argument("--runs", type=int, default=5, help="runs per case (3 for 16 MiB messages)")
+    parser.add_argument("--quick", action="store_true", help="messages of at most 1 MiB, 3 runs")
+    parser.add_argument("--profile", action="store_true", help="also print callgrind_annotate and strace -c")
+    parser.add_argument("--scratch", help="folder for the stores (default: a new one in the temp folder)")
+    options = parser.parse_args()
+    options.sizes = [s for s in SIZES if not options.quick or s <= MIB]
+    options.counts = COUNTS
+    if options.quick:
+        options.runs = min(options.runs, 3)
+    options.runs_for = lambda size: min(options.runs, 3) if size >= 16 * MIB else options.runs
+
+    build(options)
+    options.reqsrv = os.path.abspath(options.reqsrv)
+    made_scratch = options.scratch is None
+    options.scratch = options.scratch or tempfile.mkdtemp(prefix="reqsrv-bench-")
+    os.makedirs(options.scratch, exist_ok=True)
+
+    print("reqsrv benchmark: %s" % options.reqsrv)
+    print("cores: %d; runs per case: %d (%d for 16 MiB messages); medians shown; "
+          "every 10th number from the 6th on has no message"
+          % (os.cpu_count(), options.runs, min(options.runs, 3)))
+    print("program: report only, no packer on the search path; script: bash reference_serve.sh --no-pack; "
+          "floor: cat of the same message files into one file")
+    print()
+    print(HEADER)
+    results = {}
+    callgrind = None
+    full_rows = []
+    try:
+        for size in options.sizes:
+            store = Store(os.path.join(options.scratch, "store-%d" % size), size)
+            for count in [c for s, c in cases(options) if s == size]:
+                report_size = check_same_report(store, count, options)
+                measure_floor(options, store, count)  # warms the page cache
+                program = measure_program(options, store, count)
+                script = measure_script(options, store, count, pack=False)
+                floor = measure_floor(options, store, count)
+                results[(size, count)] = (program, script, floor, report_size)
+                name = "%d x %s" % (count, size_name(size))
+                print(row(name, report_size / MIB, program, script, floor), flush=True)
+            if CALLGRIND_CASE[1] == size:
+                callgrind = callgrind_count(options, store, CALLGRIND_CASE[0])
+            if options.profile and size == max(options.sizes):
+                strace_summary(options, store, 10)
+            for count, full_size in FULL_JOB_CASES:
+                if full_size == size:
+                    full_rows.append(full_job(options, store, count))
+            store.remove()
+    finally:
+        if made_scratch:
+            shutil.rmtree(options.scratch, ignore_errors=True)
+
+    for line in full_rows:
+        print(line)
+    print()
+    print("every case: the script's report bytes equal the program's")
+    growth(results, options)
+    targets(results, options)
+    if callgrind:
+        count, error = callgrind
+        if count is None:
+            print("instructions: not measured (%s)" % error)
+        else:
+            print("instructions: %d  (callgrind, %d numbers over %s messages)"
+                  % (count, CALLGRIND_CASE[0], size_name(CALLGRIND_CASE[1])))
+
+
+def full_job(options, store, count):
+    name = "%d x %s full" % (count, size_name(store.size))
+    script = measure_script(options, store, count, pack=True)
+    script_digest = archived_digest(store.archive, "!-" + TAG)
+    if not options.zipmove:
+        return "%-16s program: no stand-in packer built (zipmove); script with zip -m: %s ms" % (name, ms(script.wall))
+    path = install_packer(options, store)
+    program = measure_program(options, store, count, packer_dir=path)
+    if os.path.exists(store.report) or not os.path.exists(store.archive):
+        return "%-16s the stand-in packer left no archive in place of the report" % name
+    same = archived_digest(store.archive, "!-" + TAG) == script_digest
+    line = row(name, os.path.getsize(store.archive) / MIB, program, script, None)
+    return line + ("" if same else "   (archived reports differ!)")
+
+
+def growth(results, options):
+    print()
+    print("growth of the program's wall time:")
+    for size in options.sizes:
+        points = []
+        for count in options.counts:
+            if (size, count) in results:
+                present = sum(1 for i in range(count) if not is_missing(i))
+                points.append((present, results[(size, count)][0].wall))
+        if len(points) > 1:
+            print("  %-8s messages: %8.3f ms per message found (1 to %d numbers)"
+                  % (size_name(size), slope(points) * 1000, max(c for s, c in results if s == size)))
+    for count in options.counts:
+        points = [(r[3] / MIB, r[0].wall) for (s, c), r in results.items() if c == count]
+        floor = [(r[3] / MIB, r[2].wall) for (s, c), r in results.items() if c == count]
+        script = [(r[3] / MIB, r[1].wall) for (s, c), r in results.items() if c == count]
+        if len(points) > 1:
+            print("  %2d numbers: %7.3f ms per MiB of report (floor %.3f, script %.3f)"
+                  % (count, slope(points) * 1000, slope(floor) * 1000, slope(script) * 1000))
+    smallest = results.get((options.sizes[0], 1))
+    if smallest:
+        print("  start-up (1 x %s): %s ms wall" % (size_name(options.sizes[0]), ms(smallest[0].wall)))
+    rss = [r[0].rss for r in results.values()]
+    if None in rss:
+        print("  program peak RSS: not measured (needs GNU time: apt-get install time)")
+    else:
+        print("  program peak RSS: %d to %d KiB over all cases" % (min(rss), max(rss)))
+
+
+def targets(results, options):
+    print()
+    big = [(k, r) for k, r in results.items() if k[0] == max(options.sizes)]
+    if big:
+        worst = max(r[0].wall / r[2].wall for k, r in big)
+        print("target program/floor <= 2 on %s messages: worst %.2f -> %s"
+              % (size_name(max(options.sizes)), worst, "met" if worst <= 2 else "NOT met"))
+    case = results.get((4 * KIB, 40))
+    if case:
+        ratio = case[1].wall / case[0].wall
+        print("target script/program >= 10 for 40 x 4 KiB: %.1f -> %s" % (ratio, "met" if ratio >= 10 else "NOT met"))
+    by_size = {}
+    for (size, count), r in results.items():
+        by_size.setdefault(count, []).append(r[0].rss)
+    if any(None in v for v in by_size.values()):
+        return
+    spread = max(max(v) - min(v) for v in by_size.values())
+    print("target same peak RSS whatever the message size: largest spread at one count %d KiB -> %s"
+          % (spread, "met" if spread <= 512 else "NOT met"))
+
+
+if __name__ == "__main__":
+    main()
