@@ -92,33 +92,37 @@ static int peekByte(TextFile& file)
     return static_cast<uint8_t>(file.buffer[0]);
 }
 
+static void copyBytes(char* target, const char* source, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        target[i] = source[i];
+}
+
 // Stores bytes of the buffer up to a CR, a 0x1A or the capacity; gives false
-// when the line goes on in the next block. Works on copies of the places so
-// that the compiler need not reload them after every byte stored.
+// when the line goes on in the next block.
 static bool storeRun(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
 {
-    uint8_t position = file.position;
-    uint8_t end = file.end;
-    uint8_t stored = *length;
-    bool lineEnded = false;
-    while (position < end) {
-        char next = file.buffer[position];
-        if (next == carriageReturn || next == endOfData) {
-            lineEnded = true;
-            break;
-        }
-        if (stored == capacity) {
-            file.lineCut = true;
-            file.firstDropped = next;
-            lineEnded = true;
-            break;
-        }
-        bytes[stored++] = next;
-        ++position;
+    const char* run = file.buffer + file.position;
+    uint16_t available = static_cast<uint16_t>(file.end - file.position);
+    uint16_t room = static_cast<uint16_t>(capacity - *length);
+    uint16_t limit = available < room ? available : room;
+    size_t count = 0;
+    while (count < limit && run[count] != carriageReturn && run[count] != endOfData)
+        ++count;
+    copyBytes(bytes + *length, run, count);
+    *length = static_cast<uint8_t>(*length + count);
+    file.position = static_cast<uint8_t>(file.position + count);
+    if (count < limit)
+        return true;
+    if (count == available)
+        return false;
+    // The line is full and goes on: the rest of it is dropped.
+    char next = run[count];
+    if (next != carriageReturn && next != endOfData) {
+        file.lineCut = true;
+        file.firstDropped = next;
     }
-    file.position = position;
-    *length = stored;
-    return lineEnded;
+    return true;
 }
 
 void readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
@@ -181,9 +185,7 @@ void writeText(TextFile& file, TextSpan text)
         }
         uint16_t room = static_cast<uint16_t>(textBufferSize - file.position);
         uint16_t count = static_cast<uint16_t>(text.length - done) < room ? static_cast<uint16_t>(text.length - done) : room;
-        char* target = file.buffer + file.position;
-        for (uint16_t i = 0; i < count; ++i)
-            target[i] = text.bytes[done + i];
+        copyBytes(file.buffer + file.position, text.bytes + done, count);
         file.position = static_cast<uint8_t>(file.position + count);
         done = static_cast<uint16_t>(done + count);
     }
