@@ -8,7 +8,7 @@ static PathText candidate;
 static PathText assembled;
 static char currentDirectory[targetPathLimit + 1];
 // Where each kept component of an expanded path begins.
-static uint8_t componentStart[targetPathLimit / 2 + 1];
+static uint8_t componentStart[targetPathLimit];
 
 static bool exists(TextSpan path)
 {

@@ -99,6 +99,8 @@ TEST(ExpandPath, APathThatWouldNotFitIsEmpty)
     ScratchFolder folder;
     EXPECT_EQ(expanded("C:\\" + std::string(252, 'a')), "C:\\" + std::string(252, 'A'));
     EXPECT_EQ(expanded("C:\\" + std::string(253, 'a')), "");
+    // Every doubled "\\" is a component of its own, and all of them are kept.
+    EXPECT_EQ(expanded("C:" + std::string(253, '\\')), "C:" + std::string(253, '\\'));
 }
 
 std::string valueOf(const char* name)
