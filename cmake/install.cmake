@@ -38,14 +38,15 @@ set(CPACK_PACKAGE_NAME reqsrv)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "reqsrv developers <reqsrv@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "request server for a DOS message store")
-set(CPACK_PACKAGE_DESCRIPTION
-  "reqsrv serves one request for messages from a DOS message store. It reads \
-the store's directories from init.srv, copies every requested message file \
-into a report for the requester, or a notice for each one that is missing, \
-and has the packer pkzip.exe move the report into a ZIP archive. DOS drive \
-letters are mapped to host folders. The package also holds zipmove, a \
-stand-in packer that stores a file in a ZIP archive and is installed under \
-the name pkzip.exe where reqsrv looks for its packer.")
+# Kept in lines of at most 80 columns, as the package's control file wants.
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "reqsrv serves one request for messages from a message store kept in DOS"
+  "layout. It reads the store's directories from init.srv, copies every"
+  "requested message into a report for the requester, or a notice for each"
+  "one that is missing, and has the packer pkzip.exe move the report into a"
+  "ZIP archive. A drive map ties DOS drive letters to host folders."
+  "The package also holds zipmove, a stand-in packer that stores a file in a"
+  "ZIP archive, to be installed under the name pkzip.exe.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 

@@ -84,8 +84,17 @@ for page in $pages; do
     else
         fail "mandoc -T lint $page (exit $status): $lint"
     fi
-    warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$source/man/$page" 2>&1 >/dev/null)
-    [ -z "$warnings" ] && pass "man --warnings $page" || fail "man --warnings $page: $warnings"
+    # man-db's check, where man-db is installed.
+    if command -v man >/dev/null 2>&1; then
+        warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$source/man/$page" 2>&1 >/dev/null)
+        [ -z "$warnings" ] && pass "man --warnings $page" || fail "man --warnings $page: $warnings"
+    fi
+    # The page's title line names the version that is installed.
+    title=$(grep -m 1 '^\.TH ' "$source/man/$page")
+    case $title in
+    *"\"reqsrv $version\""*) pass "$page is of version $version" ;;
+    *) fail "$page title '$title' does not name reqsrv $version" ;;
+    esac
 done
 
 # 3. The Debian package.
@@ -154,7 +163,7 @@ $expected"
     [ "$summary" = "request server for a DOS message store" ] && pass "description summary" ||
         fail "description summary is '$summary'"
     if printf '%s\n' "$body" | grep -q pkzip.exe && printf '%s\n' "$body" | grep -q zipmove &&
-        ! printf '%s\n' "$body" | grep -q -v '^ '; then
+        ! printf '%s\n' "$body" | grep -q -v '^ ' && ! printf '%s\n' "$description" | grep -q '.\{81\}'; then
         pass "description body"
     else
         fail "description body: $body"
@@ -205,7 +214,7 @@ if [ -n "$deb" ]; then
     if head -n 1 "$work/report" | cmp -s - "$work/header"; then
         pass "report opens with the header of message 000012"
     else
-        fail "report opens with: $(head -n 1 "$work/report")"
+        fail "report opens with: $(head -n 1 "$work/report" | iconv -f CP437 -t UTF-8)"
     fi
     notice=$(printf 'Viesti\204 000007 ei l\224ydy !\r')
     grep -q -x -F "$notice" "$work/report" && pass "report notes 000007 missing" ||
