@@ -81,3 +81,19 @@ if(ZIPMOVE_DOS_SOURCES)
 else()
     message(STATUS "ZIPMOVE_DOS_SOURCES is empty: no zipmove_dos target")
 endif()
+
+# The DOS distribution: both programs and a README.TXT in code page 437
+# with CR LF line ends, converted from its UTF-8 source.
+if(TARGET zipmove_dos)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    set(DOS_DISTRIBUTION ${DOS_OUTPUT_DIR}/reqsrv-dos.zip)
+    add_custom_command(OUTPUT ${DOS_DISTRIBUTION}
+        COMMAND ${Python3_EXECUTABLE} ${DOS_TARGET_DIR}/make_distribution.py
+                --readme ${DOS_TARGET_DIR}/README.TXT.in --output ${DOS_DISTRIBUTION}
+                $<TARGET_FILE:reqsrv_dos> $<TARGET_FILE:zipmove_dos>
+        DEPENDS reqsrv_dos zipmove_dos ${DOS_TARGET_DIR}/README.TXT.in
+                ${DOS_TARGET_DIR}/make_distribution.py
+        COMMENT "Packing the DOS distribution reqsrv-dos.zip"
+        VERBATIM)
+    add_custom_target(dos_distribution ALL DEPENDS ${DOS_DISTRIBUTION})
+endif()

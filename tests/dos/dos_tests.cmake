@@ -5,3 +5,4 @@ add_dos_executable(failing_packer_dos FAILPACK.EXE ${CMAKE_CURRENT_LIST_DIR}/fai
 add_dos_executable(recording_packer_dos RECPACK.EXE ${CMAKE_CURRENT_LIST_DIR}/recording_packer.cpp)
 add_dos_executable(exit_code_dos EXITCODE.EXE ${CMAKE_CURRENT_LIST_DIR}/exit_code.cpp)
 add_dos_executable(memory_probe_dos MEMPROBE.EXE ${CMAKE_CURRENT_LIST_DIR}/memory_probe.cpp)
+add_dos_executable(stack_after_run_dos STACKRUN.EXE ${CMAKE_CURRENT_LIST_DIR}/stack_after_run.cpp)

@@ -1,20 +1,21 @@
 // A test child that writes to MEMORY.TXT in the current directory what it
-// finds in memory: the largest block DOS can still give (48h), and, when
-// its parent was started by the DOS start-up of this project, how many
-// bytes of the parent's 2,048-byte stack have been used so far (the
-// start-up fills the stack with a pattern; the stack closes the parent's
-// memory block).
+// finds in memory, one "name number" line each:
+//   free         bytes of the largest block DOS can still give (48h)
+//   environment  paragraphs of its own environment block
+//   parent       paragraphs of its parent's memory block (PSP included)
+//   parentenv    paragraphs of its parent's environment block
+// A block's size is the word at 3 in its memory control block, the
+// paragraph just below the block.
 #include "platform/dos.h"
 #include "platform/dos/dos_target.h"
 
 enum : uint16_t {
-    stackSize = 2048,
-    stackPattern = 0x5AA5,
     parentPspField = 0x16,
+    environmentField = 0x2C,
     blockSizeField = 3,
 };
 
-static char text[64];
+static char text[128];
 static uint16_t textLength;
 
 static uint16_t farWord(uint16_t segment, uint16_t offset)
@@ -55,26 +56,26 @@ static uint32_t largestFreeBlock()
     return static_cast<uint32_t>(registers.bx) * 16;
 }
 
-// Bytes of the parent's stack that no longer hold the pattern, counted from
-// the top of its block.
-static uint16_t parentStackUsed()
+static uint16_t blockParagraphs(uint16_t segment)
 {
-    uint16_t parent = farWord(dosPspSegment, parentPspField);
-    uint16_t paragraphs = farWord(static_cast<uint16_t>(parent - 1), blockSizeField);
-    uint16_t top = static_cast<uint16_t>(parent + paragraphs);
-    uint16_t bottom = static_cast<uint16_t>(top - stackSize / 16);
-    uint16_t offset = 0;
-    while (offset < stackSize && farWord(bottom, offset) == stackPattern)
-        offset += 2;
-    return static_cast<uint16_t>(stackSize - offset);
+    return farWord(static_cast<uint16_t>(segment - 1), blockSizeField);
+}
+
+static uint16_t parentPsp()
+{
+    return farWord(dosPspSegment, parentPspField);
 }
 
 void programMain()
 {
     append("free ");
     appendNumber(largestFreeBlock());
-    append("\r\nstack ");
-    appendNumber(parentStackUsed());
+    append("\r\nenvironment ");
+    appendNumber(blockParagraphs(dosEnvironmentSegment));
+    append("\r\nparent ");
+    appendNumber(blockParagraphs(parentPsp()));
+    append("\r\nparentenv ");
+    appendNumber(blockParagraphs(farWord(parentPsp(), environmentField)));
     append("\r\n");
     DosHandle handle = 0;
     if (dosCreate("MEMORY.TXT", &handle) != 0)

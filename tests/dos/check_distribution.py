@@ -1,0 +1,63 @@
+#!/usr/bin/env python3
+"""Checks the DOS distribution as a user unpacks it: unzip takes it, it
+holds exactly REQSRV.EXE, ZIPMOVE.EXE and README.TXT, the programs are the
+ones built, and README.TXT is code page 437 text with CR LF line ends."""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+NAMES = ["README.TXT", "REQSRV.EXE", "ZIPMOVE.EXE"]
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def readme_problems(text):
+    problems = []
+    if not text.endswith(b"\r\n"):
+        problems.append("README.TXT does not end with CR LF")
+    if text.replace(b"\r\n", b"").count(b"\n") or text.replace(b"\r\n", b"").count(b"\r"):
+        problems.append("README.TXT has a line end that is not CR LF")
+    try:
+        decoded = text.decode("cp437")
+    except UnicodeDecodeError as error:
+        return problems + ["README.TXT is not code page 437: %s" % error]
+    for word in ("PKZIP.EXE", "INIT.SRV", "Runtime error", "255"):
+        if word not in decoded:
+            problems.append("README.TXT never mentions %s" % word)
+    return problems
+
+
+def main():
+    archive, reqsrv, zipmove = sys.argv[1:4]
+    scratch = tempfile.mkdtemp(prefix="reqsrv-dist-")
+    problems = []
+    try:
+        done = subprocess.run(["unzip", "-q", archive, "-d", scratch], capture_output=True)
+        if done.returncode != 0:
+            problems.append("unzip fails: %r" % (done.stdout + done.stderr))
+        names = sorted(os.listdir(scratch))
+        if names != NAMES:
+            problems.append("the archive holds %r, wanted %r" % (names, NAMES))
+        for name, built in (("REQSRV.EXE", reqsrv), ("ZIPMOVE.EXE", zipmove)):
+            path = os.path.join(scratch, name)
+            if os.path.exists(path) and read(path) != read(built):
+                problems.append("%s is not the program built" % name)
+        readme = os.path.join(scratch, "README.TXT")
+        if os.path.exists(readme):
+            problems += readme_problems(read(readme))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    for problem in problems:
+        print(problem)
+    print("%d problems" % len(problems))
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
