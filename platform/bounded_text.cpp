@@ -49,11 +49,6 @@ int compareTexts(TextSpan left, TextSpan right)
     return left.length < right.length ? -1 : 1;
 }
 
-bool sameText(TextSpan left, TextSpan right)
-{
-    return compareTexts(left, right) == 0;
-}
-
 bool storeBytes(char* bytes, uint8_t* length, uint8_t capacity, TextSpan value)
 {
     *length = 0;

@@ -80,7 +80,6 @@ TEST(BoundedText, ComparisonIsByUnsignedBytesWithAPrefixSmaller)
     EXPECT_GT(compareTexts(of("b"), of("abc")), 0);
     EXPECT_LT(compareTexts(of("a"), of("\x84")), 0);
     EXPECT_EQ(compareTexts(of("abc"), of("abc")), 0);
-    EXPECT_FALSE(sameText(of("abc"), of("ab")));
 }
 
 TEST(BoundedText, APathCopyRefusesANulAndWhatDoesNotFit)
