@@ -1,0 +1,475 @@
+#include "memory_seam.h"
+
+#include <cstring>
+#include <map>
+
+std::jmp_buf memoryStop;
+
+namespace {
+
+enum : uint16_t {
+    errorFileNotFound = 2,
+    errorPathNotFound = 3,
+    errorTooManyOpenFiles = 4,
+    errorAccessDenied = 5,
+    errorInvalidHandle = 6,
+    errorInvalidDrive = 15,
+    errorNotSameDevice = 17,
+};
+
+enum : uint8_t {
+    driveCount = 26,
+    firstHandle = 5,
+    handleCount = 15,
+};
+
+struct Entry {
+    std::string bytes;
+    uint8_t attributes;
+};
+
+struct OpenFile {
+    bool used;
+    bool writable;
+    std::string path;
+    uint32_t position;
+};
+
+std::map<std::string, Entry> entries;
+OpenFile openFiles[handleCount];
+std::string currentDirectories[driveCount];
+uint8_t currentDrive;
+std::vector<std::string> queries;
+std::string console;
+uint8_t lastStopCode;
+InterruptVector vectors[256];
+std::string commandTail;
+
+char upperCase(char character)
+{
+    return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character;
+}
+
+std::string parentOf(const std::string& full)
+{
+    size_t cut = full.rfind('\\');
+    if (cut <= 2)
+        return full.substr(0, 3);
+    return full.substr(0, cut);
+}
+
+bool isRoot(const std::string& full)
+{
+    return full.size() == 3;
+}
+
+bool isDirectory(const std::string& full)
+{
+    if (isRoot(full))
+        return true;
+    auto found = entries.find(full);
+    return found != entries.end() && (found->second.attributes & attributeDirectory) != 0;
+}
+
+// 0 when the directory that would hold the entry exists, else the DOS code.
+uint16_t parentCode(const std::string& full)
+{
+    if (full.empty())
+        return errorPathNotFound;
+    return isDirectory(parentOf(full)) ? 0 : errorPathNotFound;
+}
+
+OpenFile* handleFile(DosHandle handle)
+{
+    if (handle < firstHandle || handle >= firstHandle + handleCount)
+        return nullptr;
+    OpenFile& file = openFiles[handle - firstHandle];
+    return file.used ? &file : nullptr;
+}
+
+uint16_t openHandle(const std::string& full, bool writable, DosHandle* handle)
+{
+    for (uint8_t i = 0; i < handleCount; ++i) {
+        if (!openFiles[i].used) {
+            openFiles[i] = OpenFile{true, writable, full, 0};
+            *handle = static_cast<DosHandle>(firstHandle + i);
+            return 0;
+        }
+    }
+    return errorTooManyOpenFiles;
+}
+
+uint16_t openExisting(const char* path, bool writable, DosHandle* handle)
+{
+    std::string full = canonicalPath(path);
+    uint16_t code = parentCode(full);
+    if (code != 0)
+        return code;
+    auto found = entries.find(full);
+    if (found == entries.end())
+        return errorFileNotFound;
+    uint8_t attributes = found->second.attributes;
+    if ((attributes & (attributeDirectory | attributeVolumeLabel)) != 0)
+        return errorAccessDenied;
+    if (writable && (attributes & attributeReadOnly) != 0)
+        return errorAccessDenied;
+    return openHandle(full, writable, handle);
+}
+
+} // namespace
+
+void resetMemoryDisk()
+{
+    entries.clear();
+    for (OpenFile& file : openFiles)
+        file = OpenFile{false, false, std::string(), 0};
+    for (std::string& directory : currentDirectories)
+        directory.clear();
+    currentDrive = 2;
+    queries.clear();
+    console.clear();
+    lastStopCode = 0;
+    for (InterruptVector& vector : vectors)
+        vector = 0;
+    commandTail.clear();
+}
+
+void setCurrentDrive(uint8_t drive)
+{
+    currentDrive = drive;
+}
+
+void setCurrentDirectory(uint8_t drive, const std::string& directory)
+{
+    if (drive < driveCount)
+        currentDirectories[drive] = directory;
+}
+
+std::string canonicalPath(const std::string& path)
+{
+    uint8_t drive = currentDrive;
+    std::string rest = path;
+    if (path.size() >= 2 && path[1] == ':') {
+        drive = static_cast<uint8_t>(upperCase(path[0]) - 'A');
+        rest = path.substr(2);
+    }
+    if (drive >= driveCount)
+        return std::string();
+    if (rest.empty() || rest[0] != '\\')
+        rest = currentDirectories[drive] + "\\" + rest;
+    std::vector<std::string> kept;
+    std::string component;
+    for (size_t i = 0; i <= rest.size(); ++i) {
+        if (i < rest.size() && rest[i] != '\\') {
+            component += upperCase(rest[i]);
+            continue;
+        }
+        if (component == "..") {
+            if (!kept.empty())
+                kept.pop_back();
+        } else if (!component.empty() && component != ".") {
+            kept.push_back(component);
+        }
+        component.clear();
+    }
+    std::string full(1, static_cast<char>('A' + drive));
+    full += ":\\";
+    for (size_t i = 0; i < kept.size(); ++i)
+        full += (i == 0 ? "" : "\\") + kept[i];
+    return full;
+}
+
+void putDirectory(const std::string& path)
+{
+    std::string full = canonicalPath(path);
+    if (full.empty() || isRoot(full))
+        return;
+    putDirectory(parentOf(full));
+    entries[full] = Entry{std::string(), attributeDirectory};
+}
+
+void putFile(const std::string& path, const std::string& bytes, uint8_t attributes)
+{
+    std::string full = canonicalPath(path);
+    if (full.empty() || isRoot(full))
+        return;
+    putDirectory(parentOf(full));
+    entries[full] = Entry{bytes, attributes};
+}
+
+bool fileBytes(const std::string& path, std::string& bytes)
+{
+    auto found = entries.find(canonicalPath(path));
+    if (found == entries.end() || (found->second.attributes & attributeDirectory) != 0)
+        return false;
+    bytes = found->second.bytes;
+    return true;
+}
+
+bool entryAttributes(const std::string& path, uint8_t& attributes)
+{
+    std::string full = canonicalPath(path);
+    if (full.empty() || isRoot(full) || parentCode(full) != 0)
+        return false;
+    auto found = entries.find(full);
+    if (found == entries.end())
+        return false;
+    attributes = found->second.attributes;
+    return true;
+}
+
+const std::vector<std::string>& attributeQueries()
+{
+    return queries;
+}
+
+const std::string& consoleText()
+{
+    return console;
+}
+
+uint8_t stopCode()
+{
+    return lastStopCode;
+}
+
+uint16_t dosCreate(const char* path, DosHandle* handle)
+{
+    std::string full = canonicalPath(path);
+    uint16_t code = parentCode(full);
+    if (code != 0)
+        return code;
+    if (isRoot(full))
+        return errorAccessDenied;
+    auto found = entries.find(full);
+    if (found != entries.end()) {
+        if ((found->second.attributes & (attributeDirectory | attributeVolumeLabel | attributeReadOnly)) != 0)
+            return errorAccessDenied;
+        found->second.bytes.clear();
+    } else {
+        entries[full] = Entry{std::string(), 0};
+    }
+    return openHandle(full, true, handle);
+}
+
+uint16_t dosOpenForReading(const char* path, DosHandle* handle)
+{
+    return openExisting(path, false, handle);
+}
+
+uint16_t dosOpenForUpdate(const char* path, DosHandle* handle)
+{
+    return openExisting(path, true, handle);
+}
+
+uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count)
+{
+    *count = 0;
+    OpenFile* file = handleFile(handle);
+    if (file == nullptr)
+        return errorInvalidHandle;
+    auto found = entries.find(file->path);
+    if (found == entries.end())
+        return errorInvalidHandle;
+    const std::string& data = found->second.bytes;
+    if (file->position >= data.size())
+        return 0;
+    size_t available = data.size() - file->position;
+    uint16_t taken = static_cast<uint16_t>(available < size ? available : size);
+    std::memcpy(bytes, data.data() + file->position, taken);
+    file->position += taken;
+    *count = taken;
+    return 0;
+}
+
+uint16_t dosWrite(DosHandle handle, const void* bytes, uint16_t size, uint16_t* count)
+{
+    *count = 0;
+    OpenFile* file = handleFile(handle);
+    if (file == nullptr)
+        return errorInvalidHandle;
+    if (!file->writable)
+        return errorAccessDenied;
+    auto found = entries.find(file->path);
+    if (found == entries.end())
+        return errorInvalidHandle;
+    std::string& data = found->second.bytes;
+    if (data.size() < file->position)
+        data.resize(file->position, 0);
+    data.replace(file->position, size, static_cast<const char*>(bytes), size);
+    file->position += size;
+    *count = size;
+    return 0;
+}
+
+uint16_t dosClose(DosHandle handle)
+{
+    OpenFile* file = handleFile(handle);
+    if (file == nullptr)
+        return errorInvalidHandle;
+    file->used = false;
+    return 0;
+}
+
+uint16_t dosDelete(const char* path)
+{
+    std::string full = canonicalPath(path);
+    uint16_t code = parentCode(full);
+    if (code != 0)
+        return code;
+    auto found = entries.find(full);
+    if (found == entries.end())
+        return errorFileNotFound;
+    if ((found->second.attributes & (attributeDirectory | attributeVolumeLabel | attributeReadOnly)) != 0)
+        return errorAccessDenied;
+    entries.erase(found);
+    return 0;
+}
+
+uint16_t dosRename(const char* from, const char* to)
+{
+    std::string source = canonicalPath(from);
+    std::string target = canonicalPath(to);
+    uint16_t code = parentCode(source);
+    if (code == 0)
+        code = parentCode(target);
+    if (code != 0)
+        return code;
+    if (source[0] != target[0])
+        return errorNotSameDevice;
+    auto found = entries.find(source);
+    if (found == entries.end())
+        return errorFileNotFound;
+    if (entries.count(target) != 0)
+        return errorAccessDenied;
+    Entry moved = found->second;
+    entries.erase(found);
+    entries[target] = moved;
+    return 0;
+}
+
+uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* position)
+{
+    OpenFile* file = handleFile(handle);
+    if (file == nullptr)
+        return errorInvalidHandle;
+    int64_t base = 0;
+    if (origin == seekFromCurrent)
+        base = file->position;
+    else if (origin == seekFromEnd)
+        base = static_cast<int64_t>(entries[file->path].bytes.size());
+    int64_t place = base + offset;
+    if (place < 0)
+        return 131;
+    file->position = static_cast<uint32_t>(place);
+    *position = file->position;
+    return 0;
+}
+
+uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time)
+{
+    if (handleFile(handle) == nullptr)
+        return errorInvalidHandle;
+    // 1 June 1995, 12:00:00.
+    *date = static_cast<uint16_t>(((1995 - 1980) << 9) | (6 << 5) | 1);
+    *time = static_cast<uint16_t>(12 << 11);
+    return 0;
+}
+
+uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
+{
+    queries.push_back(path);
+    std::string full = canonicalPath(path);
+    if (full.empty())
+        return errorPathNotFound;
+    if (isRoot(full))
+        return errorFileNotFound;
+    uint16_t code = parentCode(full);
+    if (code != 0)
+        return code;
+    auto found = entries.find(full);
+    if (found == entries.end())
+        return errorFileNotFound;
+    *attributes = found->second.attributes;
+    return 0;
+}
+
+uint8_t dosCurrentDrive()
+{
+    return currentDrive;
+}
+
+uint16_t dosCurrentDirectory(uint8_t drive, char* directory, uint16_t capacity)
+{
+    uint8_t index = drive == 0 ? currentDrive : static_cast<uint8_t>(drive - 1);
+    if (index >= driveCount)
+        return errorInvalidDrive;
+    const std::string& text = currentDirectories[index];
+    if (text.size() + 1 > capacity)
+        return errorInvalidDrive;
+    std::memcpy(directory, text.c_str(), text.size() + 1);
+    return 0;
+}
+
+uint16_t dosParseFileName(const char* text, FileControlBlock* block)
+{
+    (void)text;
+    std::memset(block->bytes, 0, sizeof block->bytes);
+    std::memset(block->bytes + 1, ' ', 11);
+    return 0;
+}
+
+uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlBlock* first,
+                    const FileControlBlock* second)
+{
+    (void)program;
+    (void)tail;
+    (void)first;
+    (void)second;
+    return errorFileNotFound;
+}
+
+const char* dosCommandTail(uint16_t* length)
+{
+    *length = static_cast<uint16_t>(commandTail.size());
+    return commandTail.c_str();
+}
+
+uint8_t dosEnvironmentByte(uint16_t offset)
+{
+    (void)offset;
+    return 0;
+}
+
+void dosConsoleOutput(uint8_t character)
+{
+    console += static_cast<char>(character);
+}
+
+void dosTerminate(uint8_t code)
+{
+    lastStopCode = code;
+    std::longjmp(memoryStop, 1);
+}
+
+InterruptVector dosGetVector(uint8_t number)
+{
+    return vectors[number];
+}
+
+void dosSetVector(uint8_t number, InterruptVector vector)
+{
+    vectors[number] = vector;
+}
+
+InterruptVector dosOwnHandler(uint8_t number)
+{
+    return 0x10000000u + number;
+}
+
+void dosCodeLocation(const void* place, uint16_t* segment, uint16_t* offset)
+{
+    uintptr_t address = reinterpret_cast<uintptr_t>(place);
+    *segment = 0;
+    *offset = static_cast<uint16_t>(address & 0xFFFF);
+}
