@@ -3,13 +3,11 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
-
-#include <vector>
 
 namespace host {
 
@@ -19,13 +17,24 @@ const int driveCount = 26;
 const int driveC = 2;
 
 struct Drive {
-    bool mapped = false;
-    std::string root; // no trailing "/"; empty for the host's root
+    bool mapped;
+    size_t rootLength;
+    char root[hostPathCapacity]; // no trailing "/"; empty for the host's root
 };
 
 Drive drives[driveCount];
 int current = driveC;
-std::vector<std::string> currentComponents;
+
+// The current directory below the current drive's root as "/A/B", and the
+// path being resolved in the same form; both empty at the root.
+char currentPath[hostPathCapacity];
+size_t currentPathLength;
+char logicalPath[hostPathCapacity];
+size_t logicalPathLength;
+
+// Scratch room for a path handed to the C library, and its canonical form.
+char scratchPath[hostPathCapacity];
+char canonicalPath[hostPathCapacity];
 
 bool isSeparator(char c)
 {
@@ -37,91 +46,107 @@ char foldCase(char c)
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-bool sameNameCaseBlind(const char* a, const char* b)
+bool sameNameCaseBlind(const char* entry, const char* name, size_t nameLength)
 {
-    for (; *a != 0 && *b != 0; ++a, ++b) {
-        if (foldCase(*a) != foldCase(*b))
+    for (size_t i = 0; i < nameLength; ++i) {
+        if (entry[i] == 0 || foldCase(entry[i]) != foldCase(name[i]))
             return false;
     }
-    return *a == *b;
+    return entry[nameLength] == 0;
 }
 
-std::string canonical(const std::string& path)
+bool isDotDot(const char* name, size_t length)
 {
-    char resolved[PATH_MAX];
-    if (realpath(path.c_str(), resolved) == nullptr)
-        return path;
-    std::string result = resolved;
-    return result == "/" ? std::string() : result;
+    return length == 2 && name[0] == '.' && name[1] == '.';
 }
 
-void mapDrive(int drive, const std::string& directory)
+// The canonical form of a path, empty for the host's root; the path itself
+// when it has none. Gives its length, or -1 when the path does not fit.
+long canonical(const char* path, size_t length)
 {
+    if (length >= hostPathCapacity)
+        return -1;
+    memcpy(scratchPath, path, length);
+    scratchPath[length] = 0;
+    if (realpath(scratchPath, canonicalPath) == nullptr) {
+        memcpy(canonicalPath, scratchPath, length + 1);
+        return static_cast<long>(length);
+    }
+    if (strcmp(canonicalPath, "/") == 0)
+        canonicalPath[0] = 0;
+    return static_cast<long>(strlen(canonicalPath));
+}
+
+void mapDrive(int drive, const char* directory, size_t length)
+{
+    long rootLength = canonical(directory, length);
+    if (rootLength < 0)
+        return;
     drives[drive].mapped = true;
-    drives[drive].root = canonical(directory);
+    drives[drive].rootLength = static_cast<size_t>(rootLength);
+    memcpy(drives[drive].root, canonicalPath, drives[drive].rootLength + 1);
 }
 
 void readDriveMap()
 {
-    for (Drive& drive : drives)
-        drive = Drive();
+    for (Drive& drive : drives) {
+        drive.mapped = false;
+        drive.rootLength = 0;
+        drive.root[0] = 0;
+    }
     current = driveC;
-    currentComponents.clear();
+    currentPathLength = 0;
+    currentPath[0] = 0;
     const char* map = getenv("REQSRV_DRIVES");
     if (map == nullptr || *map == 0) {
-        mapDrive(driveC, "/");
+        mapDrive(driveC, "/", 1);
         return;
     }
-    std::string text = map;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string entry = text.substr(start, end - start);
-        if (entry.size() >= 3 && entry[1] == '=') {
+    for (const char* entry = map;; ++entry) {
+        const char* end = strchr(entry, ';');
+        size_t length = end == nullptr ? strlen(entry) : static_cast<size_t>(end - entry);
+        if (length >= 3 && entry[1] == '=') {
             char letter = foldCase(entry[0]);
             if (letter >= 'A' && letter <= 'Z')
-                mapDrive(letter - 'A', entry.substr(2));
+                mapDrive(letter - 'A', entry + 2, length - 2);
         }
-        start = end + 1;
+        if (end == nullptr)
+            return;
+        entry = end;
     }
 }
 
-// The components of a path below a root, or false when it is not below it.
-bool componentsBelow(const std::string& root, const std::string& path, std::vector<std::string>& components)
+// Appends "/" and a name to a path of the given capacity; false when it
+// does not fit with its NUL.
+bool appendComponent(char* path, size_t& length, size_t capacity, const char* name, size_t nameLength)
 {
-    if (path.compare(0, root.size(), root) != 0)
+    if (length + 1 + nameLength >= capacity)
         return false;
-    if (path.size() > root.size() && path[root.size()] != '/')
-        return false;
-    components.clear();
-    size_t start = root.size();
-    while (start < path.size()) {
-        size_t end = path.find('/', start + 1);
-        if (end == std::string::npos)
-            end = path.size();
-        if (end > start + 1)
-            components.push_back(path.substr(start + 1, end - start - 1));
-        start = end;
-    }
+    path[length] = '/';
+    memcpy(path + length + 1, name, nameLength);
+    length += 1 + nameLength;
+    path[length] = 0;
     return true;
 }
 
-// The drive whose directory holds the path, the longest match winning.
-int driveHolding(const std::string& path, std::vector<std::string>& components)
+// Whether a path lies below a root: the root itself, or the root and "/".
+bool isBelow(const Drive& drive, const char* path, size_t length)
+{
+    if (length < drive.rootLength || memcmp(path, drive.root, drive.rootLength) != 0)
+        return false;
+    return length == drive.rootLength || path[drive.rootLength] == '/';
+}
+
+// The drive whose directory holds the path, the longest match winning; -1
+// when none does.
+int driveHolding(const char* path, size_t length)
 {
     int best = -1;
-    size_t bestLength = 0;
-    std::vector<std::string> found;
     for (int drive = 0; drive < driveCount; ++drive) {
-        if (!drives[drive].mapped)
+        if (!drives[drive].mapped || !isBelow(drives[drive], path, length))
             continue;
-        if (componentsBelow(drives[drive].root, path, found) && (best < 0 || drives[drive].root.size() > bestLength)) {
+        if (best < 0 || drives[drive].rootLength > drives[best].rootLength)
             best = drive;
-            bestLength = drives[drive].root.size();
-            components = found;
-        }
     }
     return best;
 }
@@ -137,52 +162,119 @@ void keepReserveHandle()
         reserveHandle = open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
-DIR* openListing(const std::string& directory)
+int openListing(const char* directory)
 {
-    const char* path = directory.empty() ? "/" : directory.c_str();
-    DIR* listing = opendir(path);
-    if (listing == nullptr && (errno == EMFILE || errno == ENFILE) && reserveHandle >= 0) {
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    int listing = open(directory, flags);
+    if (listing < 0 && (errno == EMFILE || errno == ENFILE) && reserveHandle >= 0) {
         close(reserveHandle);
         reserveHandle = -1;
-        listing = opendir(path);
+        listing = open(directory, flags);
     }
     return listing;
 }
 
-void closeListing(DIR* listing)
+void closeListing(int listing)
 {
-    closedir(listing);
+    close(listing);
     keepReserveHandle();
 }
 
-// The entry of the directory that matches the name, exactly or else
-// case-blind (the first in byte order when several do).
-bool findEntry(const std::string& directory, const std::string& name, std::string& entry)
+// Raw directory records as the kernel hands them out, a block at a time.
+alignas(8) char listingBytes[32768];
+char bestEntry[NAME_MAX + 1];
+
+// The entry of the directory that matches the name case-blind, the first
+// in byte order when several do; nullptr when none does.
+const char* caseBlindEntry(const char* directory, const char* name, size_t nameLength)
 {
-    std::string exact = (directory.empty() ? "" : directory) + "/" + name;
-    struct stat status;
-    if (lstat(exact.c_str(), &status) == 0) {
-        entry = name;
-        return true;
-    }
-    DIR* listing = openListing(directory);
-    if (listing == nullptr)
-        return false;
+    int listing = openListing(directory);
+    if (listing < 0)
+        return nullptr;
     bool found = false;
-    while (dirent* item = readdir(listing)) {
-        if (sameNameCaseBlind(item->d_name, name.c_str()) && (!found || strcmp(item->d_name, entry.c_str()) < 0)) {
-            entry = item->d_name;
-            found = true;
+    for (;;) {
+        long got = syscall(SYS_getdents64, listing, listingBytes, sizeof listingBytes);
+        if (got <= 0)
+            break;
+        for (long at = 0; at < got;) {
+            const dirent64* item = reinterpret_cast<const dirent64*>(listingBytes + at);
+            at += item->d_reclen;
+            if (!sameNameCaseBlind(item->d_name, name, nameLength))
+                continue;
+            if (!found || strcmp(item->d_name, bestEntry) < 0) {
+                memcpy(bestEntry, item->d_name, nameLength + 1);
+                found = true;
+            }
         }
     }
     closeListing(listing);
-    return found;
+    return found ? bestEntry : nullptr;
 }
 
-bool isDirectory(const std::string& path)
+bool isDirectory(const char* path)
 {
     struct stat status;
-    return stat(path.empty() ? "/" : path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// Appends the entry for a name to the directory in hostPath: the name
+// itself when it exists, else the case-blind match, else (for the last
+// component of a path, in a directory that exists) the name as given.
+bool appendEntry(HostPath hostPath, size_t& length, const char* name, size_t nameLength, bool last)
+{
+    size_t directoryLength = length;
+    if (!appendComponent(hostPath, length, hostPathCapacity, name, nameLength))
+        return false;
+    struct stat status;
+    if (lstat(hostPath, &status) == 0)
+        return true;
+    hostPath[directoryLength] = 0;
+    const char* directory = directoryLength == 0 ? "/" : hostPath;
+    const char* entry = caseBlindEntry(directory, name, nameLength);
+    if (entry == nullptr && (!last || !isDirectory(directory)))
+        return false;
+    length = directoryLength;
+    // A case-blind match is as long as the name, so it fits where the name did.
+    return appendComponent(hostPath, length, hostPathCapacity, entry == nullptr ? name : entry, nameLength);
+}
+
+// The components of a DOS path, after the drive, onto logicalPath; ".."
+// never climbs above the drive's root.
+bool addDosComponents(const char* rest)
+{
+    const char* start = rest;
+    for (const char* c = rest;; ++c) {
+        if (*c != 0 && !isSeparator(*c))
+            continue;
+        size_t length = static_cast<size_t>(c - start);
+        if (isDotDot(start, length)) {
+            while (logicalPathLength > 0 && logicalPath[--logicalPathLength] != '/') {
+            }
+            logicalPath[logicalPathLength] = 0;
+        } else if (length > 0 && !(length == 1 && *start == '.')) {
+            if (!appendComponent(logicalPath, logicalPathLength, hostPathCapacity, start, length))
+                return false;
+        }
+        if (*c == 0)
+            return true;
+        start = c + 1;
+    }
+}
+
+// The components of a host path below a root, each as "/" and a name,
+// empty ones left out.
+bool addHostComponents(const char* path, size_t length, char* out, size_t& outLength, size_t capacity)
+{
+    size_t start = 0;
+    while (start < length) {
+        size_t end = start;
+        while (end < length && path[end] != '/')
+            ++end;
+        if (end > start && !appendComponent(out, outLength, capacity, path + start, end - start))
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 } // namespace
@@ -191,15 +283,17 @@ void setUpDrives()
 {
     keepReserveHandle();
     readDriveMap();
-    char directory[PATH_MAX];
-    if (getcwd(directory, sizeof directory) == nullptr)
+    char* directory = scratchPath;
+    if (getcwd(directory, hostPathCapacity) == nullptr)
         return;
-    std::vector<std::string> components;
-    int drive = driveHolding(directory, components);
-    if (drive >= 0) {
-        current = drive;
-        currentComponents = components;
-    }
+    size_t length = strlen(directory);
+    int drive = driveHolding(directory, length);
+    if (drive < 0)
+        return;
+    size_t rootLength = drives[drive].rootLength;
+    if (!addHostComponents(directory + rootLength, length - rootLength, currentPath, currentPathLength, hostPathCapacity))
+        return;
+    current = drive;
 }
 
 int currentDrive()
@@ -212,20 +306,19 @@ bool driveMapped(int drive)
     return drive >= 0 && drive < driveCount && drives[drive].mapped;
 }
 
-std::string currentDirectory(int drive)
+bool currentDirectory(int drive, char* directory, size_t capacity)
 {
-    if (drive != current)
-        return std::string();
-    std::string directory;
-    for (const std::string& component : currentComponents) {
-        if (!directory.empty())
-            directory += '\\';
-        directory += component;
-    }
-    return directory;
+    // The path starts with "/", which the DOS form leaves out.
+    size_t length = drive == current && currentPathLength > 0 ? currentPathLength - 1 : 0;
+    if (length >= capacity)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        directory[i] = currentPath[i + 1] == '/' ? '\\' : currentPath[i + 1];
+    directory[length] = 0;
+    return true;
 }
 
-uint16_t resolvePath(const char* dosPath, std::string& hostPath)
+uint16_t resolvePath(const char* dosPath, HostPath hostPath)
 {
     const uint16_t pathNotFound = 3;
     int drive = current;
@@ -237,54 +330,54 @@ uint16_t resolvePath(const char* dosPath, std::string& hostPath)
     if (!driveMapped(drive))
         return pathNotFound;
 
-    std::vector<std::string> components;
-    if (!isSeparator(rest[0]) && drive == current)
-        components = currentComponents;
-    std::string component;
-    for (const char* c = rest;; ++c) {
-        if (*c != 0 && !isSeparator(*c)) {
-            component += *c;
-            continue;
-        }
-        // ".." never climbs above the drive's root.
-        if (component == "..") {
-            if (!components.empty())
-                components.pop_back();
-        } else if (!component.empty() && component != ".") {
-            components.push_back(component);
-        }
-        component.clear();
-        if (*c == 0)
-            break;
+    logicalPathLength = 0;
+    if (!isSeparator(rest[0]) && drive == current) {
+        memcpy(logicalPath, currentPath, currentPathLength);
+        logicalPathLength = currentPathLength;
     }
+    logicalPath[logicalPathLength] = 0;
+    if (!addDosComponents(rest))
+        return pathNotFound;
 
-    hostPath = drives[drive].root;
-    for (size_t i = 0; i < components.size(); ++i) {
-        std::string entry;
-        bool last = i + 1 == components.size();
-        if (!findEntry(hostPath, components[i], entry)) {
-            if (!last || !isDirectory(hostPath))
-                return pathNotFound;
-            entry = components[i];
-        }
-        hostPath += "/" + entry;
+    size_t length = drives[drive].rootLength;
+    memcpy(hostPath, drives[drive].root, length + 1);
+    size_t at = 0;
+    while (at < logicalPathLength) {
+        size_t start = at + 1;
+        size_t end = start;
+        while (end < logicalPathLength && logicalPath[end] != '/')
+            ++end;
+        if (!appendEntry(hostPath, length, logicalPath + start, end - start, end == logicalPathLength))
+            return pathNotFound;
+        at = end;
     }
-    if (hostPath.empty())
-        hostPath = "/";
+    if (length == 0)
+        memcpy(hostPath, "/", 2);
     return 0;
 }
 
-bool dosFormOf(const std::string& hostDirectory, std::string& dosPath)
+bool dosFormOf(const char* hostDirectory, size_t length, char* dosPath, size_t capacity)
 {
-    std::vector<std::string> components;
-    int drive = driveHolding(canonical(hostDirectory), components);
-    if (drive < 0)
+    long canonicalLength = canonical(hostDirectory, length);
+    if (canonicalLength < 0)
         return false;
-    dosPath = std::string(1, static_cast<char>('A' + drive)) + ":\\";
-    for (size_t i = 0; i < components.size(); ++i) {
-        if (i > 0)
-            dosPath += '\\';
-        dosPath += components[i];
+    int drive = driveHolding(canonicalPath, static_cast<size_t>(canonicalLength));
+    if (drive < 0 || capacity < 4)
+        return false;
+    // "X:" and the components as "/A/B", then the separators turned.
+    dosPath[0] = static_cast<char>('A' + drive);
+    dosPath[1] = ':';
+    char* below = dosPath + 2;
+    size_t belowLength = 0;
+    size_t rootLength = drives[drive].rootLength;
+    if (!addHostComponents(canonicalPath + rootLength, static_cast<size_t>(canonicalLength) - rootLength, below, belowLength,
+                           capacity - 2))
+        return false;
+    if (belowLength == 0)
+        memcpy(below, "/", 2);
+    for (char* c = below; *c != 0; ++c) {
+        if (*c == '/')
+            *c = '\\';
     }
     return true;
 }

@@ -3,17 +3,21 @@
 #include "host_faults.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#include <string>
 
 namespace host {
 
 namespace {
 
 unsigned long callCount;
-std::string callLog;
+
+// The log is kept in fixed storage; once a line no longer fits, the lines
+// after it are left out, and the calls are still counted.
+char callLog[1024 * 1024];
+size_t callLogLength;
+bool callLogFull;
 
 unsigned long numberFrom(const char* name)
 {
@@ -21,12 +25,25 @@ unsigned long numberFrom(const char* name)
     return value == nullptr ? 0 : strtoul(value, nullptr, 10);
 }
 
+void logCall(const char* function, const char* path)
+{
+    if (callLogFull)
+        return;
+    size_t room = sizeof callLog - callLogLength;
+    int length = snprintf(callLog + callLogLength, room, "%lu\t%s\t%s\n", callCount, function, path == nullptr ? "" : path);
+    if (length < 0 || static_cast<size_t>(length) >= room) {
+        callLogFull = true;
+        return;
+    }
+    callLogLength += static_cast<size_t>(length);
+}
+
 } // namespace
 
 bool failureInjected(const char* function, const char* path, uint16_t* code)
 {
     ++callCount;
-    callLog += std::to_string(callCount) + "\t" + function + "\t" + (path == nullptr ? "" : path) + "\n";
+    logCall(function, path);
     if (callCount != numberFrom("REQSRV_FAIL_AT"))
         return false;
     *code = static_cast<uint16_t>(numberFrom("REQSRV_FAIL_CODE"));
@@ -41,7 +58,7 @@ void writeCallLog()
     int log = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (log < 0)
         return;
-    if (write(log, callLog.data(), callLog.size()) < 0) {
+    if (write(log, callLog, callLogLength) < 0) {
     }
     close(log);
 }

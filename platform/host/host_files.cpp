@@ -7,19 +7,25 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
-
-#include <string>
 
 using namespace host;
 
 namespace {
 
+// The host paths of the one or two names a call takes.
+HostPath hostPath;
+HostPath hostTarget;
+
 // Resolves the name, refusing one longer than a DOS name may be here.
-uint16_t hostPathOf(const char* path, std::string& hostPath)
+uint16_t hostPathOf(const char* path, HostPath hostPath)
 {
     size_t length = 0;
     while (path[length] != 0)
@@ -30,15 +36,24 @@ uint16_t hostPathOf(const char* path, std::string& hostPath)
 }
 
 // ENOENT below a missing directory is "path not found", as on DOS.
-uint16_t missingOrError(const std::string& hostPath, int error)
+uint16_t missingOrError(char* hostPath, int error)
 {
     if (error != ENOENT)
         return dosErrorOf(error);
-    std::string parent = hostPath.substr(0, hostPath.rfind('/'));
+    // The parent is looked at in place, the last "/" cut off for a moment.
+    char* lastSeparator = strrchr(hostPath, '/');
+    if (lastSeparator == hostPath)
+        return dosFileNotFound;
+    char cut = 0;
+    if (lastSeparator != nullptr) {
+        cut = *lastSeparator;
+        *lastSeparator = 0;
+    }
     struct stat status;
-    if (!parent.empty() && stat(parent.c_str(), &status) != 0)
-        return dosPathNotFound;
-    return dosFileNotFound;
+    bool parentMissing = stat(hostPath, &status) != 0;
+    if (lastSeparator != nullptr)
+        *lastSeparator = cut;
+    return parentMissing ? dosPathNotFound : dosFileNotFound;
 }
 
 bool isReadOnly(const struct stat& status)
@@ -48,10 +63,9 @@ bool isReadOnly(const struct stat& status)
 
 uint16_t openPath(const char* path, int flags, DosHandle* handle)
 {
-    std::string hostPath;
     if (uint16_t code = hostPathOf(path, hostPath))
         return code;
-    int descriptor = open(hostPath.c_str(), flags | O_CLOEXEC, 0666);
+    int descriptor = open(hostPath, flags | O_CLOEXEC, 0666);
     if (descriptor < 0)
         return missingOrError(hostPath, errno);
     struct stat status;
@@ -71,11 +85,10 @@ uint16_t dosCreate(const char* path, DosHandle* handle)
     uint16_t injected;
     if (failureInjected("create", path, &injected))
         return injected;
-    std::string hostPath;
     if (uint16_t code = hostPathOf(path, hostPath))
         return code;
     struct stat status;
-    if (stat(hostPath.c_str(), &status) == 0 && (S_ISDIR(status.st_mode) || isReadOnly(status)))
+    if (stat(hostPath, &status) == 0 && (S_ISDIR(status.st_mode) || isReadOnly(status)))
         return dosAccessDenied;
     return openPath(path, O_WRONLY | O_CREAT | O_TRUNC, handle);
 }
@@ -93,11 +106,10 @@ uint16_t dosOpenForUpdate(const char* path, DosHandle* handle)
     uint16_t injected;
     if (failureInjected("open for update", path, &injected))
         return injected;
-    std::string hostPath;
     if (uint16_t code = hostPathOf(path, hostPath))
         return code;
     struct stat status;
-    if (stat(hostPath.c_str(), &status) == 0 && isReadOnly(status))
+    if (stat(hostPath, &status) == 0 && isReadOnly(status))
         return dosAccessDenied;
     return openPath(path, O_RDWR, handle);
 }
@@ -156,15 +168,14 @@ uint16_t dosDelete(const char* path)
     uint16_t injected;
     if (failureInjected("delete", path, &injected))
         return injected;
-    std::string hostPath;
     if (uint16_t code = hostPathOf(path, hostPath))
         return code;
     struct stat status;
-    if (lstat(hostPath.c_str(), &status) != 0)
+    if (lstat(hostPath, &status) != 0)
         return missingOrError(hostPath, errno);
     if (S_ISDIR(status.st_mode) || isReadOnly(status))
         return dosAccessDenied;
-    if (unlink(hostPath.c_str()) != 0)
+    if (unlink(hostPath) != 0)
         return dosErrorOf(errno);
     return 0;
 }
@@ -174,18 +185,16 @@ uint16_t dosRename(const char* from, const char* to)
     uint16_t injected;
     if (failureInjected("rename", from, &injected))
         return injected;
-    std::string hostFrom;
-    std::string hostTo;
-    if (uint16_t code = hostPathOf(from, hostFrom))
+    if (uint16_t code = hostPathOf(from, hostPath))
         return code;
-    if (uint16_t code = hostPathOf(to, hostTo))
+    if (uint16_t code = hostPathOf(to, hostTarget))
         return code;
     struct stat status;
-    if (lstat(hostFrom.c_str(), &status) != 0)
-        return missingOrError(hostFrom, errno);
-    if (lstat(hostTo.c_str(), &status) == 0)
+    if (lstat(hostPath, &status) != 0)
+        return missingOrError(hostPath, errno);
+    if (lstat(hostTarget, &status) == 0)
         return dosAccessDenied;
-    if (rename(hostFrom.c_str(), hostTo.c_str()) != 0)
+    if (rename(hostPath, hostTarget) != 0)
         return dosErrorOf(errno);
     return 0;
 }
@@ -213,9 +222,7 @@ uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time)
         return dosErrorOf(errno);
     struct tm local;
     localtime_r(&status.st_mtime, &local);
-    int year = local.tm_year + 1900;
-    if (year < 1980)
-        year = 1980;
+    int year = local.tm_year + 1900 < 1980 ? 1980 : local.tm_year + 1900;
     *date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
     *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
     return 0;
@@ -226,11 +233,10 @@ uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
     uint16_t injected;
     if (failureInjected("attributes", path, &injected))
         return injected;
-    std::string hostPath;
     if (uint16_t code = hostPathOf(path, hostPath))
         return code;
     struct stat status;
-    if (stat(hostPath.c_str(), &status) != 0)
+    if (stat(hostPath, &status) != 0)
         return missingOrError(hostPath, errno);
     *attributes = 0x20;
     if (S_ISDIR(status.st_mode))
@@ -253,10 +259,7 @@ uint16_t dosCurrentDirectory(uint8_t drive, char* directory, uint16_t capacity)
     int index = drive == 0 ? currentDrive() : drive - 1;
     if (!driveMapped(index))
         return dosInvalidDrive;
-    std::string text = currentDirectory(index);
-    if (text.size() >= capacity)
+    if (!currentDirectory(index, directory, capacity))
         return dosPathNotFound;
-    text.copy(directory, text.size());
-    directory[text.size()] = 0;
     return 0;
 }

@@ -12,9 +12,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <string>
-#include <vector>
-
 extern char** environ;
 
 using namespace host;
@@ -28,62 +25,86 @@ uint16_t commandTailLength;
 char environmentBlock[32768];
 uint16_t environmentLength;
 
+// PATH in DOS form while it is made, and one of its host entries.
+char searchPath[sizeof environmentBlock];
+char searchEntry[hostPathCapacity];
+
 void recordCommandTail(int argc, char** argv)
 {
-    std::string line;
-    for (int i = 1; i < argc; ++i) {
+    size_t length = 0;
+    for (int i = 1; i < argc && length < sizeof commandTail; ++i) {
         if (i > 1)
-            line += ' ';
-        line += argv[i];
+            commandTail[length++] = ' ';
+        for (const char* c = argv[i]; *c != 0 && length < sizeof commandTail; ++c)
+            commandTail[length++] = *c;
     }
-    commandTailLength = static_cast<uint16_t>(line.size() < sizeof commandTail ? line.size() : sizeof commandTail);
-    line.copy(commandTail, commandTailLength);
+    commandTailLength = static_cast<uint16_t>(length);
+}
+
+// Appends text to a list of the given capacity; false when it does not fit.
+bool appendText(char* list, size_t& length, size_t capacity, const char* text, size_t textLength)
+{
+    if (length + textLength > capacity)
+        return false;
+    memcpy(list + length, text, textLength);
+    length += textLength;
+    return true;
+}
+
+// One entry of a host PATH in DOS form into searchEntry: a directory on no
+// mapped drive cannot be named and gives an empty form.
+size_t dosFormOfEntry(const char* entry, size_t length)
+{
+    if (length == 0) {
+        entry = ".";
+        length = 1;
+    }
+    if (entry[0] == '/')
+        return dosFormOf(entry, length, searchEntry, sizeof searchEntry) ? strlen(searchEntry) : 0;
+    if (length >= sizeof searchEntry)
+        return 0;
+    for (size_t i = 0; i < length; ++i)
+        searchEntry[i] = entry[i] == '/' ? '\\' : entry[i];
+    return length;
 }
 
 // PATH in the DOS list form: ";" between entries, each a DOS path.
 // Directories on no mapped drive cannot be named and are left out. A value
-// that holds ";" or "\" is in that form already.
-std::string dosSearchPath(const std::string& value)
+// that holds ";" or "\" is in that form already. False when the list does
+// not fit in the block.
+bool dosSearchPath(const char* value, const char** list, size_t* length)
 {
-    if (value.find_first_of(";\\") != std::string::npos)
-        return value;
-    std::string list;
-    size_t start = 0;
-    while (start <= value.size()) {
-        size_t end = value.find(':', start);
-        if (end == std::string::npos)
-            end = value.size();
-        std::string entry = value.substr(start, end - start);
-        std::string dosEntry;
-        if (entry.empty())
-            entry = ".";
-        if (entry[0] == '/') {
-            if (!dosFormOf(entry, dosEntry))
-                dosEntry.clear();
-        } else {
-            dosEntry = entry;
-            for (char& c : dosEntry) {
-                if (c == '/')
-                    c = '\\';
-            }
+    *list = value;
+    *length = strlen(value);
+    if (strpbrk(value, ";\\") != nullptr)
+        return true;
+    *list = searchPath;
+    *length = 0;
+    for (const char* entry = value;; ++entry) {
+        const char* end = strchr(entry, ':');
+        size_t entryLength = end == nullptr ? strlen(entry) : static_cast<size_t>(end - entry);
+        size_t formLength = dosFormOfEntry(entry, entryLength);
+        if (formLength > 0) {
+            if (*length > 0 && !appendText(searchPath, *length, sizeof searchPath, ";", 1))
+                return false;
+            if (!appendText(searchPath, *length, sizeof searchPath, searchEntry, formLength))
+                return false;
         }
-        if (!dosEntry.empty()) {
-            if (!list.empty())
-                list += ';';
-            list += dosEntry;
-        }
-        start = end + 1;
+        if (end == nullptr)
+            return true;
+        entry = end;
     }
-    return list;
 }
 
-void addEnvironmentEntry(const std::string& entry)
+// An entry of the block, made of a name part and a value part.
+void addEnvironmentEntry(const char* first, size_t firstLength, const char* second, size_t secondLength)
 {
     // Room for this entry's NUL and the closing empty entry.
-    if (environmentLength + entry.size() + 2 > sizeof environmentBlock)
+    if (environmentLength + firstLength + secondLength + 2 > sizeof environmentBlock)
         return;
-    entry.copy(environmentBlock + environmentLength, entry.size());
-    environmentLength = static_cast<uint16_t>(environmentLength + entry.size());
+    memcpy(environmentBlock + environmentLength, first, firstLength);
+    memcpy(environmentBlock + environmentLength + firstLength, second, secondLength);
+    environmentLength = static_cast<uint16_t>(environmentLength + firstLength + secondLength);
     environmentBlock[environmentLength++] = 0;
 }
 
@@ -91,28 +112,42 @@ void recordEnvironment()
 {
     environmentLength = 0;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (strncmp(*entry, "PATH=", 5) == 0)
-            addEnvironmentEntry("PATH=" + dosSearchPath(*entry + 5));
-        else
-            addEnvironmentEntry(*entry);
+        if (strncmp(*entry, "PATH=", 5) == 0) {
+            const char* list;
+            size_t length;
+            if (dosSearchPath(*entry + 5, &list, &length))
+                addEnvironmentEntry("PATH=", 5, list, length);
+        } else {
+            addEnvironmentEntry(*entry, strlen(*entry), "", 0);
+        }
     }
     environmentBlock[environmentLength] = 0;
 }
 
-std::vector<std::string> wordsOf(const char* text, size_t length)
+// The child's arguments: its host path, then the words of the tail.
+HostPath childProgram;
+char childWords[256 * 2];
+char* childArguments[2 + 256 / 2];
+
+char** childArgumentsOf(const uint8_t* tail)
 {
-    std::vector<std::string> words;
-    std::string word;
-    for (size_t i = 0; i <= length; ++i) {
-        unsigned char c = i < length ? static_cast<unsigned char>(text[i]) : 0;
-        if (c > 32) {
-            word += static_cast<char>(c);
-        } else if (!word.empty()) {
-            words.push_back(word);
-            word.clear();
+    const char* text = reinterpret_cast<const char*>(tail + 1);
+    size_t length = tail[0];
+    size_t count = 0;
+    size_t used = 0;
+    childArguments[count++] = childProgram;
+    for (size_t i = 0; i < length;) {
+        if (static_cast<unsigned char>(text[i]) <= 32) {
+            ++i;
+            continue;
         }
+        childArguments[count++] = childWords + used;
+        while (i < length && static_cast<unsigned char>(text[i]) > 32)
+            childWords[used++] = text[i++];
+        childWords[used++] = 0;
     }
-    return words;
+    childArguments[count] = nullptr;
+    return childArguments;
 }
 
 uint16_t spawnError(int error)
@@ -182,18 +217,12 @@ uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlB
     uint16_t injected;
     if (failureInjected("execute", program, &injected))
         return injected;
-    std::string hostProgram;
-    if (uint16_t code = resolvePath(program, hostProgram))
+    if (uint16_t code = resolvePath(program, childProgram))
         return code == dosPathNotFound ? static_cast<uint16_t>(dosFileNotFound) : code;
-    std::vector<std::string> words = wordsOf(reinterpret_cast<const char*>(tail + 1), tail[0]);
-    std::vector<char*> arguments;
-    arguments.push_back(const_cast<char*>(hostProgram.c_str()));
-    for (std::string& word : words)
-        arguments.push_back(&word[0]);
-    arguments.push_back(nullptr);
+    char** arguments = childArgumentsOf(tail);
     flushAllHandles();
     pid_t child;
-    int error = posix_spawn(&child, hostProgram.c_str(), nullptr, nullptr, arguments.data(), environ);
+    int error = posix_spawn(&child, childProgram, nullptr, nullptr, arguments, environ);
     if (error != 0)
         return spawnError(error);
     int status;

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The program's memory does not grow with what it copies: the peak
 resident size for a 1 KiB and a 100 MiB message stays within a small bound
-of each other, and a whole job under valgrind's memcheck is clean."""
+of each other, and a whole job under valgrind's memcheck is clean and makes
+no heap allocation at all. The packer storing a file into an archive that
+is already there is clean too; its only allocations are the C library's
+loading of the time zone for the entry's date."""
 
 import argparse
 import os
@@ -10,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
@@ -37,30 +41,69 @@ def lay_out(root, message_size):
 
 
 def peak_kib(reqsrv, message_size):
+    """GNU time starts the program from a small process of its own: a child
+    forked from Python would count Python's pages in its peak."""
     root = tempfile.mkdtemp(prefix="reqsrv-memory-")
     try:
         lay_out(root, message_size)
-        child = subprocess.Popen([reqsrv, "REQ.TXT"], cwd=root, env={"REQSRV_DRIVES": "C=" + root})
-        _, status, usage = os.wait4(child.pid, 0)
-        if os.waitstatus_to_exitcode(status) != 0:
-            raise SystemExit("the run over a %d-byte message failed" % message_size)
-        return usage.ru_maxrss
+        done = subprocess.run(["/usr/bin/time", "-f", "%M", reqsrv, "REQ.TXT"], cwd=root,
+                              env={"REQSRV_DRIVES": "C=" + root}, capture_output=True, timeout=300)
+        if done.returncode != 0:
+            raise SystemExit("the run over a %d-byte message failed: %r" % (message_size, done.stderr))
+        return int(done.stderr.split()[-1])
     finally:
         shutil.rmtree(root)
 
 
-def memcheck(reqsrv, zipmove):
+def under_memcheck(command, root):
+    """Exit code, error count and heap allocation count of a run under memcheck."""
+    done = subprocess.run(["valgrind", "--error-exitcode=99", "--leak-check=full"] + command,
+                          cwd=root, env={"REQSRV_DRIVES": "C=" + root}, capture_output=True, timeout=300)
+    summary = re.search(rb"ERROR SUMMARY: (\d+) errors", done.stderr)
+    heap = re.search(rb"total heap usage: ([\d,]+) allocs", done.stderr)
+    return done.returncode, summary and int(summary.group(1)), heap and int(heap.group(1).replace(b",", b""))
+
+
+def memcheck_job(reqsrv, zipmove):
+    """A whole job that finds a message and runs the packer; also whether
+    the report was packed."""
     root = tempfile.mkdtemp(prefix="reqsrv-memcheck-")
     try:
         lay_out(root, 300 * 1024)
         shutil.copy(zipmove, os.path.join(root, "PKZIP.EXE"))
-        done = subprocess.run(["valgrind", "--error-exitcode=99", "--leak-check=full", reqsrv, "REQ.TXT"],
-                              cwd=root, env={"REQSRV_DRIVES": "C=" + root}, capture_output=True, timeout=300)
-        summary = re.search(rb"ERROR SUMMARY: (\d+) errors", done.stderr)
-        heap = re.search(rb"total heap usage: ([\d,]+) allocs", done.stderr)
-        return done.returncode, summary and int(summary.group(1)), heap and heap.group(1).decode()
+        outcome = under_memcheck([reqsrv, "REQ.TXT"], root)
+        return outcome, os.listdir(os.path.join(root, "OUT")) == ["!-ABC.zip"]
     finally:
         shutil.rmtree(root)
+
+
+def memcheck_packer(zipmove):
+    """The packer storing a file into an archive made by an earlier run; also
+    whether the archive then holds both files, byte for byte."""
+    root = tempfile.mkdtemp(prefix="reqsrv-memcheck-")
+    files = {"FIRST.TXT": b"already stored\r\n", "SECOND.TXT": b"stored under memcheck\r\n" * 500}
+    try:
+        for name, text in files.items():
+            with open(os.path.join(root, name), "wb") as f:
+                f.write(text)
+        made = subprocess.run([zipmove, "OLD.ZIP", "FIRST.TXT"], cwd=root, env={"REQSRV_DRIVES": "C=" + root})
+        if made.returncode != 0:
+            raise SystemExit("the packer could not make the archive to add to")
+        outcome = under_memcheck([zipmove, "OLD.ZIP", "SECOND.TXT"], root)
+        with zipfile.ZipFile(os.path.join(root, "OLD.ZIP")) as archive:
+            stored = {name: archive.read(name) for name in archive.namelist()}
+        return outcome, stored == files
+    finally:
+        shutil.rmtree(root)
+
+
+def memcheck_results(what, outcome, no_heap):
+    code, errors, allocations = outcome
+    print("memcheck of %s: exit %d, %s errors, %s heap allocations" % (what, code, errors, allocations))
+    results = [(code == 0 and errors == 0, "memcheck of %s is not clean" % what)]
+    if no_heap:
+        results.append((allocations == 0, "%s allocated on the heap" % what))
+    return results
 
 
 def main():
@@ -72,20 +115,22 @@ def main():
     small = peak_kib(reqsrv, 1024)
     large = peak_kib(reqsrv, 100 * 1024 * 1024)
     print("peak resident size: %d KiB for a 1 KiB message, %d KiB for a 100 MiB message" % (small, large))
-    failed = 0
-    if abs(large - small) > BOUND_KIB:
-        print("FAIL the peak grew by more than %d KiB" % BOUND_KIB)
-        failed += 1
+    results = [(abs(large - small) <= BOUND_KIB, "the peak grew by more than %d KiB" % BOUND_KIB)]
     if shutil.which("valgrind"):
-        code, errors, allocations = memcheck(reqsrv, os.path.abspath(options.zipmove))
-        print("memcheck of a whole job: exit %d, %s errors, %s heap allocations" % (code, errors, allocations))
-        if code != 0 or errors != 0:
-            print("FAIL memcheck is not clean")
-            failed += 1
+        zipmove = os.path.abspath(options.zipmove)
+        outcome, packed = memcheck_job(reqsrv, zipmove)
+        results += memcheck_results("a whole job", outcome, no_heap=True)
+        results.append((packed, "the job under memcheck did not pack its report"))
+        outcome, stored = memcheck_packer(zipmove)
+        results += memcheck_results("the packer adding to an archive", outcome, no_heap=False)
+        results.append((stored, "the archive does not hold both files after the packer ran under memcheck"))
     else:
         print("valgrind is not installed: memcheck skipped")
-    print("%d passed, %d failed" % (2 - failed, failed))
-    return 1 if failed else 0
+    failures = [message for passed, message in results if not passed]
+    for message in failures:
+        print("FAIL " + message)
+    print("%d passed, %d failed" % (len(results) - len(failures), len(failures)))
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":
