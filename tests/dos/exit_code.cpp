@@ -14,18 +14,3 @@ void programMain()
     }
     dosTerminate(static_cast<uint8_t>(code));
 }
-
-void onDivideError(const void*)
-{
-    dosTerminate(200);
-}
-
-void onBreak()
-{
-    dosTerminate(255);
-}
-
-void onOverlayInterrupt(const void*)
-{
-    dosTerminate(208);
-}

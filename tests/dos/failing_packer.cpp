@@ -5,18 +5,3 @@ void programMain()
 {
     dosTerminate(3);
 }
-
-void onDivideError(const void*)
-{
-    dosTerminate(200);
-}
-
-void onBreak()
-{
-    dosTerminate(255);
-}
-
-void onOverlayInterrupt(const void*)
-{
-    dosTerminate(208);
-}

@@ -85,18 +85,3 @@ void programMain()
     dosClose(handle);
     dosTerminate(0);
 }
-
-void onDivideError(const void*)
-{
-    dosTerminate(200);
-}
-
-void onBreak()
-{
-    dosTerminate(255);
-}
-
-void onOverlayInterrupt(const void*)
-{
-    dosTerminate(208);
-}

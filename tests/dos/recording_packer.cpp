@@ -14,18 +14,3 @@ void programMain()
     dosClose(handle);
     dosTerminate(result == 0 && written == length ? 0 : 1);
 }
-
-void onDivideError(const void*)
-{
-    dosTerminate(200);
-}
-
-void onBreak()
-{
-    dosTerminate(255);
-}
-
-void onOverlayInterrupt(const void*)
-{
-    dosTerminate(208);
-}

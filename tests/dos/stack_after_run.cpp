@@ -144,18 +144,3 @@ void programMain()
     show("\r\n");
     dosTerminate(code);
 }
-
-void onDivideError(const void*)
-{
-    dosTerminate(200);
-}
-
-void onBreak()
-{
-    dosTerminate(255);
-}
-
-void onOverlayInterrupt(const void*)
-{
-    dosTerminate(208);
-}
