@@ -5,11 +5,13 @@ file operation stops the run with its code, one report line and the disk as
 it stood; a failed search, directory query or child start stops nothing."""
 
 import argparse
+import io
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
@@ -49,6 +51,50 @@ def job(name, packer_place, path=None, old_archive=False):
     report = entry(b"000012", b"Hei!") + notice(b"000007") + entry(b"000345", *LONG_LINES)
     return Scenario(name, files, ["REQ.TXT"], Expect(), dirs=["OUT"],
                     packer={packer_place: "zipmove"}, path=path), report
+
+
+def tree_name(dos_path):
+    """The tree's name for a DOS path on C: whose current directory is the root."""
+    name = dos_path[2:] if dos_path[1:2] == ":" else dos_path
+    return name.replace("\\", "/").strip("/").upper()
+
+
+def existing_file(before, dos_path):
+    wanted = tree_name(dos_path)
+    return next((name for name in before if name.upper() == wanted), None)
+
+
+def final_report(after):
+    """The report as the run left it: on disk, or inside the archive."""
+    if "OUT/!-ABC" in after:
+        return after["OUT/!-ABC"], False
+    if "OUT/!-ABC.zip" in after:
+        try:
+            with zipfile.ZipFile(io.BytesIO(after["OUT/!-ABC.zip"])) as archive:
+                return archive.read("!-ABC"), True
+        except (zipfile.BadZipFile, KeyError):
+            pass
+    return None, False
+
+
+def expected_outcome(before, job_report, call):
+    """(report, packed) that a failed query leads to: a file not found is
+    not copied, not erased or not run."""
+    function, path = call
+    found = existing_file(before, path) if function == "attributes" else None
+    if function == "execute" or (found and found.upper().endswith("PKZIP.EXE")):
+        return job_report, False
+    if found and found.upper().endswith(".MES"):
+        number = found.rsplit("M_", 1)[1][:-4].encode()
+        whole = entry(number, *(MESSAGE_LINES[number]))
+        return job_report.replace(whole, notice(number)), True
+    if found and found.upper().endswith("!-ABC.ZIP"):
+        # The old archive stays, and the packer refuses to add to it.
+        return job_report, False
+    return job_report, True
+
+
+MESSAGE_LINES = {b"000012": [b"Hei!"], b"000345": LONG_LINES}
 
 
 JOBS = [
@@ -125,13 +171,19 @@ def check_outside_output(before, after, allow_request_gone):
     return problems
 
 
-def check_query(before, after, done, call):
+def check_query(job_report, before, after, done, call):
     """The packer shares standard output; only a report of this program's own counts."""
     problems = []
     if done.returncode != 0 or done.stdout.startswith(b"Runtime error"):
         problems.append("a failed %s stopped the run: exit %d, output %r" % (call[0], done.returncode, done.stdout))
     if "REQ.TXT" in after:
         problems.append("the request file was not erased")
+    wanted = expected_outcome(before, job_report, call)
+    if final_report(after) != wanted:
+        got = final_report(after)
+        problems.append("left the report %s (%s bytes), wanted it %s (%d bytes)" % (
+            "packed" if got[1] else "unpacked", len(got[0]) if got[0] is not None else "no",
+            "packed" if wanted[1] else "unpacked", len(wanted[0])))
     problems += check_outside_output(before, after, allow_request_gone=True)
     return problems
 
@@ -159,7 +211,7 @@ def main():
                 if call[0] in FILE_OPERATIONS:
                     problems = check_stop(job_report, before, after, done, code, index, calls)
                 else:
-                    problems = check_query(before, after, done, call)
+                    problems = check_query(job_report, before, after, done, call)
                 if problems:
                     failed += 1
                     print("FAIL %s: call %d (%s %s) failing with %d" % (scenario.name, index, call[0], call[1], code))
