@@ -92,10 +92,20 @@ static int peekByte(TextFile& file)
     return static_cast<uint8_t>(file.buffer[0]);
 }
 
+// The compiler's own memory functions: the C library's on the host, the
+// program's own on DOS.
 static void copyBytes(char* target, const char* source, size_t count)
 {
-    for (size_t i = 0; i < count; ++i)
-        target[i] = source[i];
+    __builtin_memcpy(target, source, count);
+}
+
+// How many bytes come before the first CR or 0x1A, or all of them.
+static size_t lineEndIn(const char* bytes, size_t count)
+{
+    const void* returnByte = __builtin_memchr(bytes, carriageReturn, count);
+    size_t end = returnByte == nullptr ? count : static_cast<size_t>(static_cast<const char*>(returnByte) - bytes);
+    const void* endByte = __builtin_memchr(bytes, endOfData, end);
+    return endByte == nullptr ? end : static_cast<size_t>(static_cast<const char*>(endByte) - bytes);
 }
 
 // Stores bytes of the buffer up to a CR, a 0x1A or the capacity; gives false
@@ -106,9 +116,7 @@ static bool storeRun(TextFile& file, char* bytes, uint8_t* length, uint8_t capac
     uint16_t available = static_cast<uint16_t>(file.end - file.position);
     uint16_t room = static_cast<uint16_t>(capacity - *length);
     uint16_t limit = available < room ? available : room;
-    size_t count = 0;
-    while (count < limit && run[count] != carriageReturn && run[count] != endOfData)
-        ++count;
+    size_t count = lineEndIn(run, limit);
     copyBytes(bytes + *length, run, count);
     *length = static_cast<uint8_t>(*length + count);
     file.position = static_cast<uint8_t>(file.position + count);

@@ -9,6 +9,7 @@ void* memcpy(void* target, const void* source, size_t count);
 void* memmove(void* target, const void* source, size_t count);
 void* memset(void* target, int value, size_t count);
 int memcmp(const void* left, const void* right, size_t count);
+void* memchr(const void* bytes, int value, size_t count);
 }
 
 void* memcpy(void* target, const void* source, size_t count)
@@ -48,4 +49,14 @@ int memcmp(const void* left, const void* right, size_t count)
             return a[i] < b[i] ? -1 : 1;
     }
     return 0;
+}
+
+void* memchr(const void* bytes, int value, size_t count)
+{
+    const uint8_t* at = static_cast<const uint8_t*>(bytes);
+    for (; count != 0; --count, ++at) {
+        if (*at == static_cast<uint8_t>(value))
+            return const_cast<uint8_t*>(at);
+    }
+    return nullptr;
 }
