@@ -8,6 +8,7 @@
 // paragraph just below the block.
 #include "platform/dos.h"
 #include "platform/dos/dos_target.h"
+#include "far_word.h"
 
 enum : uint16_t {
     parentPspField = 0x16,
@@ -17,17 +18,6 @@ enum : uint16_t {
 
 static char text[128];
 static uint16_t textLength;
-
-static uint16_t farWord(uint16_t segment, uint16_t offset)
-{
-    uint16_t value = 0;
-    asm volatile("movw %w1, %%fs\n\t"
-                 "movw %%fs:(%2), %0"
-                 : "=r"(value)
-                 : "r"(segment), "r"(static_cast<uint32_t>(offset))
-                 : "memory");
-    return value;
-}
 
 static void append(const char* part)
 {

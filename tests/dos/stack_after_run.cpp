@@ -10,6 +10,7 @@
 // be read where it was.
 #include "platform/dos.h"
 #include "platform/dos/dos_target.h"
+#include "far_word.h"
 
 enum : uint16_t {
     stackSize = 2048,
@@ -33,17 +34,6 @@ static uint8_t tail[128];
 static uint8_t header[headerSize];
 static FileControlBlock firstBlock;
 static FileControlBlock secondBlock;
-
-static uint16_t farWord(uint16_t segment, uint16_t offset)
-{
-    uint16_t value = 0;
-    asm volatile("movw %w1, %%fs\n\t"
-                 "movw %%fs:(%2), %0"
-                 : "=r"(value)
-                 : "r"(segment), "r"(static_cast<uint32_t>(offset))
-                 : "memory");
-    return value;
-}
 
 static uint16_t headerWord(uint16_t field)
 {
