@@ -166,6 +166,32 @@ def signal_while_waiting(reqsrv, scratch, number, code, report):
     return problems
 
 
+def packer_dispositions(reqsrv, scratch):
+    """Started with SIGINT ignored, the program puts its own handler in place
+    and swaps the one it found back for the packer: the packer inherits the
+    ignored SIGINT (a handler of the program's own would not survive exec)."""
+    site = os.path.join(scratch, "dispositions")
+    lay_out(site, {"INIT.SRV": settings(message_root=b"C:\\MSG\\"), "REQ.TXT": request(numbers=b"7")})
+    os.makedirs(os.path.join(site, "OUT"))
+    packer = os.path.join(site, "PKZIP.EXE")
+    with open(packer, "w") as f:
+        f.write("#!/bin/sh\ngrep SigIgn /proc/self/status > IGNORED.TXT\n")
+    os.chmod(packer, 0o755)
+
+    def ignore_interrupt():
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+
+    done = run(reqsrv, site, "C=" + site, preexec_fn=ignore_interrupt)
+    problems = [] if done.returncode == 0 else ["exit code %d" % done.returncode]
+    try:
+        ignored = int(tree.read(os.path.join(site, "IGNORED.TXT")).split()[1], 16)
+    except (OSError, IndexError, ValueError):
+        return problems + ["the packer did not run"]
+    if not ignored & (1 << (signal.SIGINT - 1)):
+        problems.append("the packer did not get the SIGINT disposition the program found")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--reqsrv", required=True)
@@ -181,6 +207,8 @@ def main():
          lambda s: signal_while_waiting(reqsrv, s, signal.SIGTERM, 255, False)),
         ("SIGFPE stops with 200 and the report",
          lambda s: signal_while_waiting(reqsrv, s, signal.SIGFPE, 200, True)),
+        ("the packer runs under the signal dispositions found at start",
+         lambda s: packer_dispositions(reqsrv, s)),
     ]
     passed = failed = skipped = 0
     for name, case in cases:
