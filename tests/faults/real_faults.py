@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Faults that the machine itself causes: a full file system, a read-only
-one, too few file handles, and signals while the program waits on a FIFO.
+one, too few file handles, signals while the program waits on a FIFO, and
+the signal dispositions the packer runs under.
 Mounting needs root; where the machine refuses, the case says so and is
 skipped (the injected faults cover the same codes)."""
 
