@@ -1,15 +1,11 @@
 #include "command_line.h"
+#include "text_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-TextSpan of(const std::string& text)
-{
-    return TextSpan{text.data(), static_cast<uint16_t>(text.size())};
-}
 
 TEST(CommandLine, WordsAreRunsAboveCodeThirtyTwo)
 {

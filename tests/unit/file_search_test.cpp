@@ -1,6 +1,7 @@
 #include "environment.h"
 #include "file_search.h"
 #include "scratch_folder.h"
+#include "text_helpers.h"
 
 #include <stdlib.h>
 
@@ -10,17 +11,6 @@
 #include <string>
 
 namespace {
-
-TextSpan of(const std::string& text)
-{
-    return TextSpan{text.data(), static_cast<uint16_t>(text.size())};
-}
-
-template <uint8_t Capacity>
-std::string text(const BoundedText<Capacity>& bounded)
-{
-    return std::string(bounded.bytes, bounded.length);
-}
 
 std::string located(const std::string& name, const std::string& list)
 {

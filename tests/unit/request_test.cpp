@@ -1,5 +1,6 @@
 #include "scratch_folder.h"
 #include "service_request.h"
+#include "text_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,17 +8,6 @@
 #include <vector>
 
 namespace {
-
-TextSpan of(const std::string& text)
-{
-    return TextSpan{text.data(), static_cast<uint16_t>(text.size())};
-}
-
-template <uint8_t Capacity>
-std::string text(const BoundedText<Capacity>& bounded)
-{
-    return std::string(bounded.bytes, bounded.length);
-}
 
 TEST(RequesterTag, IsCollectedFromTwoPlacesAfterTheFirstBracket)
 {

@@ -1,17 +1,12 @@
 #include "scratch_folder.h"
 #include "server_settings.h"
+#include "text_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-template <uint8_t Capacity>
-std::string text(const BoundedText<Capacity>& bounded)
-{
-    return std::string(bounded.bytes, bounded.length);
-}
 
 std::string lines(std::initializer_list<std::string> items)
 {

@@ -1,6 +1,7 @@
 #include "program_stop.h"
 #include "scratch_folder.h"
 #include "text_file.h"
+#include "text_helpers.h"
 
 #include <sys/stat.h>
 
@@ -10,11 +11,6 @@
 #include <vector>
 
 namespace {
-
-TextSpan of(const std::string& text)
-{
-    return TextSpan{text.data(), static_cast<uint16_t>(text.size())};
-}
 
 // Every line up to the end of the data, as readLine and atEndOfFile give them.
 std::vector<std::string> linesOf(const std::string& bytes)

@@ -1,27 +1,12 @@
 #include "bounded_text.h"
 #include "plain_name.h"
+#include "text_helpers.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-TextSpan of(const std::string& text)
-{
-    return TextSpan{text.data(), static_cast<uint16_t>(text.size())};
-}
-
-std::string text(TextSpan span)
-{
-    return std::string(span.bytes, span.length);
-}
-
-template <uint8_t Capacity>
-std::string text(const BoundedText<Capacity>& bounded)
-{
-    return text(span(bounded));
-}
 
 TEST(BoundedText, StoringKeepsTheFirstCharactersUpToTheCapacity)
 {
