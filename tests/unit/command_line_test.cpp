@@ -28,7 +28,7 @@ TEST(CommandLine, WordsAreRunsAboveCodeThirtyTwo)
     for (const Case& c : cases) {
         EXPECT_EQ(countWords(of(c.line)), c.count) << c.line;
         TextSpan first = wordOf(of(c.line), 1);
-        EXPECT_EQ(std::string(first.bytes, first.length), c.first) << c.line;
+        EXPECT_EQ(text(first), c.first) << c.line;
     }
 }
 
@@ -36,7 +36,7 @@ TEST(CommandLine, AWordPastTheLastIsEmpty)
 {
     std::string line = "one two";
     TextSpan second = wordOf(of(line), 2);
-    EXPECT_EQ(std::string(second.bytes, second.length), "two");
+    EXPECT_EQ(text(second), "two");
     EXPECT_EQ(wordOf(of(line), 3).length, 0);
     EXPECT_EQ(wordOf(of(line), 0).length, 0);
 }
