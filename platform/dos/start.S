@@ -2,13 +2,51 @@
 # Everything runs in one segment: CS = DS = ES = SS, offsets below 64 KiB,
 # so 32-bit pointers of the C++ code are plain offsets.
 
-    .code16gcc
-
     .set stackPattern, 0x5AA5
 
     .section .startup, "ax", @progbits
     .globl dosStart
 dosStart:
+    # Everything behind this test is 386 code, which an 8086 or a 286 would
+    # run as other instructions, so the test itself is plain 8086 code.
+    # FLAGS bits 12-15 are always set on an 8086 or 8088 (and 80186), always
+    # clear on a 286 in real mode; a 386 lets bits 12-14 be set.
+    .code16
+    pushfw                              # the caller's flags, kept for the end
+    pushfw
+    popw %ax
+    andw $0x0FFF, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    andw $0xF000, %ax
+    cmpw $0xF000, %ax
+    je processorTooOld
+    pushfw
+    popw %ax
+    orw $0x7000, %ax
+    pushw %ax
+    popfw
+    pushfw
+    popw %ax
+    testw $0x7000, %ax
+    jnz processorFits
+processorTooOld:
+    # Nothing has been changed yet: say why and end with code 1.
+    pushw %cs
+    popw %ds
+    movw $processorMessage, %dx
+    movb $0x09, %ah
+    int $0x21
+    movw $0x4C01, %ax
+    int $0x21
+processorFits:
+    popfw
+
+    .code16gcc
+    .globl dosProcessorChecked
+dosProcessorChecked:
     # DOS enters with DS = ES = PSP and SS:SP from the header; the upper
     # half of ESP can hold anything.
     movw %cs, %ax
@@ -136,6 +174,10 @@ dosLoadAndExecute:
     popl %ebx
     popl %ebp
     retl
+
+    .section .rodata
+processorMessage:
+    .ascii "This program needs an 80386 or later processor.\r\n$"
 
     .data
 savedStackSegment:
