@@ -192,9 +192,15 @@ $expected"
     check_field Priority optional
     check_field Maintainer "reqsrv developers <reqsrv@example.org>"
     depends=$(field Depends)
-    # Each library the programs need, from the packages that hold them here.
+    # Each library the programs need, from the package that holds the file
+    # the loader takes (not just any file of that name: libc6-i386 has a
+    # libm.so.6 too).
     for library in $(objdump -p "$build/reqsrv" "$build/zipmove" | awk '$1 == "NEEDED" { print $2 }' | sort -u); do
-        owner=$(dpkg -S "*/$library" 2>/dev/null | head -n 1 | cut -d: -f1)
+        path=$(ldd "$build/reqsrv" "$build/zipmove" | awk -v library="$library" '$1 == library { print $3; exit }')
+        owner=
+        if [ -n "$path" ]; then
+            owner=$( (dpkg -S "$path" || dpkg -S "$(readlink -f "$path")") 2>/dev/null | head -n 1 | cut -d: -f1)
+        fi
         if [ -z "$owner" ]; then
             fail "no package holds $library"
         elif printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//' | grep -q "^$owner\( \|$\)"; then
