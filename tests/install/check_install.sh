@@ -2,6 +2,7 @@
 # Installs the programs as a user would and checks what lands on disk:
 #   1. cmake --install into a scratch prefix: the programs, their pages and
 #      their documents (copyright, changelog, README, the example store);
+#      with --strip, programs without symbols;
 #   2. both manual pages pass the linters with no warning;
 #   3. cpack builds the Debian package: its file list and control fields,
 #      and lintian finds no error in it;
@@ -113,6 +114,23 @@ if logged install "$cmake" --install "$build" --prefix "$prefix"; then
     [ -z "$extra" ] && pass "nothing else installed" || fail "unexpected files installed: $extra"
 else
     fail "cmake --install"
+fi
+# The same with --strip: the programs lose their symbols and still run.
+stripped=$work/stripped
+if logged install-strip "$cmake" --install "$build" --prefix "$stripped" --strip; then
+    for program in $programs; do
+        kind=$(file -b "$stripped/bin/$program")
+        case $kind in
+        ELF*", stripped"*) pass "cmake --install --strip strips bin/$program" ;;
+        *) fail "bin/$program installed with --strip is: $kind" ;;
+        esac
+    done
+    status=0
+    "$stripped/bin/zipmove" >/dev/null 2>&1 || status=$?
+    [ $status -eq 1 ] && pass "stripped zipmove runs (code 1 without arguments)" ||
+        fail "stripped zipmove without arguments ended with $status, not 1"
+else
+    fail "cmake --install --strip"
 fi
 
 # 2. The pages pass both linters with no message at all.
