@@ -6,6 +6,7 @@ option(REQSRV_DOS "Build the DOS programs with g++ -m16" ON)
 set(REQSRV_DOS_CXX "" CACHE FILEPATH "GNU C++ compiler for the DOS programs (found when empty)")
 
 set(REQSRV_DOS_BUILT OFF)
+set(REQSRV_DOS_PROBLEM "")
 if(REQSRV_SANITIZE)
   message(STATUS "DOS programs: left out of the sanitized build")
 elseif(NOT REQSRV_DOS)
@@ -35,9 +36,10 @@ else()
     message(STATUS "DOS programs: built with ${dos_compiler}")
   else()
     string(STRIP "${dos_check_output}" dos_check_output)
-    message(WARNING "DOS programs: not built, as no GNU g++ here compiles real-mode code "
-      "(${dos_check_output}). Install g++, or name one with -DREQSRV_DOS_CXX=..., "
-      "or leave them out with -DREQSRV_DOS=OFF.")
+    set(REQSRV_DOS_PROBLEM "no GNU g++ here compiles real-mode code (${dos_check_output})")
+    message(WARNING "DOS programs: not built, as ${REQSRV_DOS_PROBLEM}. Install g++, "
+      "or name one with -DREQSRV_DOS_CXX=..., or leave them out with -DREQSRV_DOS=OFF "
+      "(with the tests on, the test dos_programs fails until then).")
   endif()
 endif()
 
