@@ -1,6 +1,7 @@
-# Installing: `cmake --install` puts the two programs into bin and their
-# manual pages into share/man/man1; `cpack -G DEB` in the build folder makes
-# a Debian package of the same files under /usr.
+# Installing: `cmake --install` puts the two programs into bin, their
+# manual pages into share/man/man1 and their documents into share/doc/reqsrv;
+# `cpack -G DEB` in the build folder makes a Debian package of the same
+# files under /usr.
 include(GNUInstallDirs)
 
 install(TARGETS reqsrv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -8,35 +9,52 @@ if(TARGET zipmove)
   install(TARGETS zipmove RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 
-# Manual pages are installed compressed, as Debian keeps them; without gzip
-# they go in as they are.
+# Manual pages, the changelog and the README are installed compressed, as
+# Debian keeps them; without gzip they go in as they are.
+find_program(GZIP_EXECUTABLE gzip)
+set(REQSRV_COMPRESSED_FILES)
+# Sets the variable named OUT to what is installed for the file SOURCE: the
+# compressed copy, build/NAME.gz, or SOURCE itself.
+function(reqsrv_compressed out source name)
+  if(GZIP_EXECUTABLE)
+    set(compressed ${CMAKE_BINARY_DIR}/${name}.gz)
+    get_filename_component(folder ${compressed} DIRECTORY)
+    # -n keeps name and time out of the header, so the bytes depend on the file alone.
+    add_custom_command(OUTPUT ${compressed}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
+      COMMAND ${GZIP_EXECUTABLE} -9n -c ${source} > ${compressed}
+      DEPENDS ${source}
+      VERBATIM)
+    set(${out} ${compressed} PARENT_SCOPE)
+    set(REQSRV_COMPRESSED_FILES ${REQSRV_COMPRESSED_FILES} ${compressed} PARENT_SCOPE)
+  else()
+    set(${out} ${source} PARENT_SCOPE)
+  endif()
+endfunction()
+
 set(REQSRV_MAN_PAGES reqsrv.1)
 if(TARGET zipmove)
   list(APPEND REQSRV_MAN_PAGES zipmove.1)
 endif()
-find_program(GZIP_EXECUTABLE gzip)
-set(installed_pages)
 foreach(page IN LISTS REQSRV_MAN_PAGES)
-  set(source ${CMAKE_CURRENT_SOURCE_DIR}/man/${page})
-  if(GZIP_EXECUTABLE)
-    set(compressed ${CMAKE_BINARY_DIR}/man/${page}.gz)
-    # -n keeps name and time out of the header, so the bytes depend on the page alone.
-    add_custom_command(OUTPUT ${compressed}
-      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-      COMMAND ${GZIP_EXECUTABLE} -9n -c ${source} > ${compressed}
-      DEPENDS ${source}
-      VERBATIM)
-    list(APPEND installed_pages ${compressed})
-  else()
-    list(APPEND installed_pages ${source})
-  endif()
+  reqsrv_compressed(installed ${CMAKE_CURRENT_SOURCE_DIR}/man/${page} man/${page})
+  install(FILES ${installed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-add_custom_target(man_pages ALL DEPENDS ${installed_pages})
-install(FILES ${installed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# share/doc/reqsrv: the licence in Debian's copyright format, the changelog
+# in Debian's format (named changelog.gz, as for a package made here), the
+# README and the example store that ./serve-example serves.
+install(FILES packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+reqsrv_compressed(installed ${CMAKE_CURRENT_SOURCE_DIR}/packaging/changelog doc/changelog)
+install(FILES ${installed} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+reqsrv_compressed(installed ${CMAKE_CURRENT_SOURCE_DIR}/README.md doc/README.md)
+install(FILES ${installed} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY examples/store DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+add_custom_target(compressed_files ALL DEPENDS ${REQSRV_COMPRESSED_FILES})
 
 set(CPACK_PACKAGE_NAME reqsrv)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "reqsrv developers <reqsrv@localhost>")
+set(CPACK_PACKAGE_CONTACT "reqsrv developers <reqsrv@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "request server for a DOS message store")
 # Kept in lines of at most 80 columns, as the package's control file wants.
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
@@ -50,7 +68,7 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "reqsrv developers <reqsrv@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "reqsrv developers <reqsrv@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -66,7 +84,8 @@ find_program(DPKG_SHLIBDEPS_EXECUTABLE dpkg-shlibdeps)
 if(DPKG_SHLIBDEPS_EXECUTABLE)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libgcc-s1, libstdc++6")
+  # The programs carry the C++ run-time, so the C library is all they need.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
 endif()
 
 set(CPACK_GENERATOR DEB)

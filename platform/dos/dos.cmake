@@ -1,19 +1,14 @@
 # The real-mode DOS build: the same core sources compiled with g++ -m16 and
-# linked by dos.ld into MZ executables under ${CMAKE_BINARY_DIR}/dos.
+# linked by dos.ld into MZ executables under REQSRV_DOS_OUTPUT_DIR. Included
+# by the DOS build's CMakeLists.txt, whose toolchain makes g++ (which also
+# assembles the preprocessed start-up) the compiler for CXX and ASM.
 #
 # Before including this file, set REQSRV_DOS_SOURCES and ZIPMOVE_DOS_SOURCES
-# to the core sources of each program (paths relative to the including
-# directory, or absolute).
-
-# The start-up is preprocessed GNU assembly; the C++ driver assembles it.
-if(NOT CMAKE_ASM_COMPILER)
-    set(CMAKE_ASM_COMPILER ${CMAKE_CXX_COMPILER})
-endif()
-enable_language(ASM)
+# to the core sources of each program (absolute paths).
 
 set(DOS_TARGET_DIR ${CMAKE_CURRENT_LIST_DIR})
 get_filename_component(DOS_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
-set(DOS_OUTPUT_DIR ${CMAKE_BINARY_DIR}/dos)
+set(DOS_OUTPUT_DIR ${REQSRV_DOS_OUTPUT_DIR})
 set(DOS_LINKER_SCRIPT ${DOS_TARGET_DIR}/dos.ld)
 
 # Code generation, given to the compiler and again to the link, where
@@ -29,8 +24,12 @@ set(DOS_CODE_FLAGS
     -fno-tree-loop-distribute-patterns
     -mpreferred-stack-boundary=2 -malign-data=abi -fomit-frame-pointer
     -mregparm=3 -mrtd -flto)
+set(DOS_WARNING_FLAGS -Wall -Wextra)
+if(REQSRV_WERROR)
+    list(APPEND DOS_WARNING_FLAGS -Werror)
+endif()
 set(DOS_COMPILE_FLAGS
-    -std=c++17 ${DOS_CODE_FLAGS} -Wall -Wextra -Werror
+    -std=c++17 ${DOS_CODE_FLAGS} ${DOS_WARNING_FLAGS}
     -DREQSRV_PATH_LIMIT=79 -DREQSRV_TAIL_LIMIT=126)
 
 set(DOS_TARGET_SOURCES
@@ -46,7 +45,7 @@ set(DOS_TARGET_SOURCES
     ${DOS_TARGET_DIR}/vectors.cpp)
 
 # add_dos_executable(NAME OUTPUT SOURCES...): target NAME builds the file
-# ${CMAKE_BINARY_DIR}/dos/OUTPUT (for example REQSRV.EXE) from SOURCES and
+# REQSRV_DOS_OUTPUT_DIR/OUTPUT (for example REQSRV.EXE) from SOURCES and
 # the DOS target's own files.
 function(add_dos_executable name output)
     get_filename_component(base ${output} NAME_WE)
@@ -58,7 +57,7 @@ function(add_dos_executable name output)
         $<$<COMPILE_LANGUAGE:CXX>:${DOS_COMPILE_FLAGS}>
         $<$<COMPILE_LANGUAGE:ASM>:-m16>)
     target_link_options(${name} PRIVATE
-        ${DOS_CODE_FLAGS} -Wall -Wextra -Werror -static -no-pie
+        ${DOS_CODE_FLAGS} ${DOS_WARNING_FLAGS} -static -no-pie
         -Wl,-T,${DOS_LINKER_SCRIPT} -Wl,--orphan-handling=error
         -Wl,--build-id=none -Wl,-Map,${DOS_OUTPUT_DIR}/${base}.MAP)
     set_target_properties(${name} PROPERTIES
@@ -67,11 +66,6 @@ function(add_dos_executable name output)
         RUNTIME_OUTPUT_DIRECTORY ${DOS_OUTPUT_DIR}
         LINKER_LANGUAGE CXX
         LINK_DEPENDS ${DOS_LINKER_SCRIPT})
-    # Host-wide settings (sanitizers, coverage, position independence) do
-    # not apply to a real-mode program.
-    set_target_properties(${name} PROPERTIES
-        POSITION_INDEPENDENT_CODE OFF
-        INTERPROCEDURAL_OPTIMIZATION OFF)
 endfunction()
 
 add_dos_executable(reqsrv_dos REQSRV.EXE ${REQSRV_DOS_SOURCES})
@@ -85,7 +79,9 @@ endif()
 # The DOS distribution: both programs and a README.TXT in code page 437
 # with CR LF line ends, converted from its UTF-8 source.
 if(TARGET zipmove_dos)
-    find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    if(NOT Python3_EXECUTABLE)
+        find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    endif()
     set(DOS_DISTRIBUTION ${DOS_OUTPUT_DIR}/reqsrv-dos.zip)
     add_custom_command(OUTPUT ${DOS_DISTRIBUTION}
         COMMAND ${Python3_EXECUTABLE} ${DOS_TARGET_DIR}/make_distribution.py

@@ -1,10 +1,13 @@
 #!/bin/sh
 # Installs the programs as a user would and checks what lands on disk:
-#   1. cmake --install into a scratch prefix: the programs and their pages;
+#   1. cmake --install into a scratch prefix: the programs, their pages and
+#      their documents (copyright, changelog, README, the example store);
+#      with --strip, programs without symbols;
 #   2. both manual pages pass the linters with no warning;
-#   3. cpack builds the Debian package: its file list and control fields;
-#   4. the package unpacked into a scratch root serves the bundled example
-#      with its own reqsrv and, as the packer, its own zipmove.
+#   3. cpack builds the Debian package: its file list and control fields,
+#      and lintian finds no error in it;
+#   4. the package unpacked into a scratch root serves the example store it
+#      holds with its own reqsrv and, as the packer, its own zipmove.
 # Usage: check_install.sh SOURCE BUILD WORK CMAKE CPACK VERSION
 set -u
 source=$1
@@ -42,6 +45,41 @@ page_text() {
     fi
 }
 
+# The documents installed in the folder $1: each as its source has it (the
+# changelog and the README compressed), the changelog's newest entry of the
+# version installed, and the copyright file in the machine-readable format.
+check_documents() {
+    docs=$1
+    if cmp -s "$docs/copyright" "$source/packaging/copyright"; then
+        pass "installed copyright"
+    else
+        fail "$docs/copyright is missing or differs from packaging/copyright"
+    fi
+    format=$(head -n 1 "$docs/copyright" 2>/dev/null)
+    [ "$format" = "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" ] &&
+        pass "copyright is in the machine-readable format" || fail "copyright opens with '$format'"
+    grep -q -x "License: Expat" "$docs/copyright" && grep -q -x "Copyright: 2026 the reqsrv authors" "$docs/copyright" &&
+        pass "copyright names the licence and the holders" || fail "copyright lacks the licence or the holders"
+    for document in changelog:packaging/changelog README.md:README.md; do
+        name=${document%%:*}
+        if [ -f "$docs/$name.gz" ] && gzip -dc "$docs/$name.gz" | cmp -s - "$source/${document#*:}"; then
+            pass "installed $name.gz"
+        else
+            fail "$docs/$name.gz is missing or differs from ${document#*:}"
+        fi
+    done
+    entry=$(gzip -dc "$docs/changelog.gz" 2>/dev/null | head -n 1)
+    case $entry in
+    "reqsrv ($version) "*) pass "changelog's newest entry is $version" ;;
+    *) fail "changelog's newest entry is '$entry', not of version $version" ;;
+    esac
+    if diff -r "$docs/examples/store" "$source/examples/store" >"$work/store.diff" 2>&1; then
+        pass "installed examples/store"
+    else
+        fail "examples/store differs: $(cat "$work/store.diff")"
+    fi
+}
+
 rm -rf "$work"
 mkdir -p "$work"
 pages="reqsrv.1 zipmove.1"
@@ -67,12 +105,32 @@ if logged install "$cmake" --install "$build" --prefix "$prefix"; then
             fail "share/man/man1/$page differs from man/$page"
         fi
     done
+    check_documents "$prefix/share/doc/reqsrv"
     extra=$(cd "$prefix" && find . -type f | sed 's/\.gz$//' | sort |
         grep -v -x -e ./bin/reqsrv -e ./bin/zipmove \
-            -e ./share/man/man1/reqsrv.1 -e ./share/man/man1/zipmove.1)
+            -e ./share/man/man1/reqsrv.1 -e ./share/man/man1/zipmove.1 \
+            -e ./share/doc/reqsrv/copyright -e ./share/doc/reqsrv/changelog \
+            -e ./share/doc/reqsrv/README.md -e './share/doc/reqsrv/examples/store/.*')
     [ -z "$extra" ] && pass "nothing else installed" || fail "unexpected files installed: $extra"
 else
     fail "cmake --install"
+fi
+# The same with --strip: the programs lose their symbols and still run.
+stripped=$work/stripped
+if logged install-strip "$cmake" --install "$build" --prefix "$stripped" --strip; then
+    for program in $programs; do
+        kind=$(file -b "$stripped/bin/$program")
+        case $kind in
+        ELF*", stripped"*) pass "cmake --install --strip strips bin/$program" ;;
+        *) fail "bin/$program installed with --strip is: $kind" ;;
+        esac
+    done
+    status=0
+    "$stripped/bin/zipmove" >/dev/null 2>&1 || status=$?
+    [ $status -eq 1 ] && pass "stripped zipmove runs (code 1 without arguments)" ||
+        fail "stripped zipmove without arguments ended with $status, not 1"
+else
+    fail "cmake --install --strip"
 fi
 
 # 2. The pages pass both linters with no message at all.
@@ -116,9 +174,15 @@ if [ -n "$deb" ]; then
     # Regular files, with their modes and owners, and the folders that hold them.
     dpkg-deb -c "$deb" >"$work/contents" || fail "dpkg-deb -c"
     files=$(awk '$1 ~ /^-/ { sub(/\.gz$/, "", $6); print $1, $2, $6 }' "$work/contents" | sort)
+    store_files=$(cd "$source/examples" && find store -type f | sort |
+        sed 's|^|-rw-r--r-- root/root ./usr/share/doc/reqsrv/examples/|')
     expected=$(printf '%s\n' \
         "-rw-r--r-- root/root ./usr/share/man/man1/reqsrv.1" \
         "-rw-r--r-- root/root ./usr/share/man/man1/zipmove.1" \
+        "-rw-r--r-- root/root ./usr/share/doc/reqsrv/copyright" \
+        "-rw-r--r-- root/root ./usr/share/doc/reqsrv/changelog" \
+        "-rw-r--r-- root/root ./usr/share/doc/reqsrv/README.md" \
+        "$store_files" \
         "-rwxr-xr-x root/root ./usr/bin/reqsrv" \
         "-rwxr-xr-x root/root ./usr/bin/zipmove" | sort)
     if [ "$files" = "$expected" ]; then
@@ -144,11 +208,17 @@ $expected"
     check_field Architecture "$architecture"
     check_field Section utils
     check_field Priority optional
-    check_field Maintainer "reqsrv developers <reqsrv@localhost>"
+    check_field Maintainer "reqsrv developers <reqsrv@example.org>"
     depends=$(field Depends)
-    # Each library the programs need, from the packages that hold them here.
+    # Each library the programs need, from the package that holds the file
+    # the loader takes (not just any file of that name: libc6-i386 has a
+    # libm.so.6 too).
     for library in $(objdump -p "$build/reqsrv" "$build/zipmove" | awk '$1 == "NEEDED" { print $2 }' | sort -u); do
-        owner=$(dpkg -S "*/$library" 2>/dev/null | head -n 1 | cut -d: -f1)
+        path=$(ldd "$build/reqsrv" "$build/zipmove" | awk -v library="$library" '$1 == library { print $3; exit }')
+        owner=
+        if [ -n "$path" ]; then
+            owner=$( (dpkg -S "$path" || dpkg -S "$(readlink -f "$path")") 2>/dev/null | head -n 1 | cut -d: -f1)
+        fi
         if [ -z "$owner" ]; then
             fail "no package holds $library"
         elif printf '%s\n' "$depends" | tr ',' '\n' | sed 's/^ *//' | grep -q "^$owner\( \|$\)"; then
@@ -177,12 +247,39 @@ $expected"
     done
 fi
 
-# 4. Serve the example with the unpacked package, as ./serve-example does.
+# lintian, Debian's package checker: every tag it gives is shown, and an
+# error fails the check.
+if [ -n "$deb" ]; then
+    if ! command -v lintian >/dev/null 2>&1; then
+        fail "lintian is not installed (apt-get install lintian)"
+    else
+        # It warns that it runs as root, which is no finding about the package.
+        lintian --info "$deb" >"$work/lintian.log" 2>&1
+        status=$?
+        grep -v -e '^running with root privileges is not recommended!$' "$work/lintian.log" >"$work/lintian.tags"
+        errors=$(grep -c '^E: ' "$work/lintian.tags")
+        if [ -s "$work/lintian.tags" ]; then
+            echo "lintian says:"
+            grep '^[EWIPXO]: ' "$work/lintian.tags"
+        fi
+        if [ "$errors" -ne 0 ]; then
+            fail "lintian found $errors error(s) in $(basename "$deb")"
+        elif [ $status -ne 0 ]; then
+            fail "lintian ended with $status: $(cat "$work/lintian.tags")"
+        else
+            pass "lintian finds no error in $(basename "$deb")"
+        fi
+    fi
+fi
+
+# 4. Serve the example store the package holds with the unpacked package,
+# as ./serve-example does.
 if [ -n "$deb" ]; then
     root=$work/root
     site=$work/site
     dpkg -x "$deb" "$root" || fail "dpkg -x"
-    cp -R "$source/examples/store" "$site"
+    check_documents "$root/usr/share/doc/reqsrv"
+    cp -R "$root/usr/share/doc/reqsrv/examples/store" "$site"
     cp "$root/usr/bin/zipmove" "$site/PKZIP.EXE"
     # The same store served by the built program with no packer to hand:
     # its report is what the archive must hold.

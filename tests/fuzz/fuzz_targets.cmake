@@ -1,0 +1,18 @@
+# The fuzz targets, one line each:
+#
+#   fuzz_target(NAME [SOURCE file] [CORPUS name] [DEFINES ...] [SOURCES ...])
+#
+# NAME_fuzz.cpp here is the target's source unless SOURCE names another;
+# its seeds are in corpus/NAME (or corpus/CORPUS) and the inputs kept for
+# it in found/NAME. DEFINES are compiled into the target and the core it
+# runs over; SOURCES, paths from the top of the tree, are linked in as well.
+# Included by the fuzz build (libfuzzer/), which builds each target, and by
+# the test suite, which runs each as the test fuzz_NAME.
+fuzz_target(text_file)
+fuzz_target(settings)
+fuzz_target(request)
+fuzz_target(report)
+fuzz_target(search)
+# The search once more with the DOS build's limits, where cut-off paths differ.
+fuzz_target(search_dos SOURCE search_fuzz.cpp CORPUS search
+  DEFINES REQSRV_PATH_LIMIT=79 REQSRV_TAIL_LIMIT=126)
