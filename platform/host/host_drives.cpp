@@ -23,7 +23,9 @@ struct Drive {
 };
 
 Drive drives[driveCount];
-int current = driveC;
+// The drive that holds the current directory; noDrive when none does.
+const int noDrive = -1;
+int current = noDrive;
 
 // The current directory below the current drive's root as "/A/B", and the
 // path being resolved in the same form; both empty at the root.
@@ -94,7 +96,7 @@ void readDriveMap()
         drive.rootLength = 0;
         drive.root[0] = 0;
     }
-    current = driveC;
+    current = noDrive;
     currentPathLength = 0;
     currentPath[0] = 0;
     const char* map = getenv("REQSRV_DRIVES");
@@ -279,6 +281,9 @@ bool addHostComponents(const char* path, size_t length, char* out, size_t& outLe
 
 } // namespace
 
+// A current directory that no drive holds, or one the host cannot name,
+// leaves the program without a current drive: every path that leans on it
+// is refused rather than taken from some other directory.
 void setUpDrives()
 {
     keepReserveHandle();

@@ -246,9 +246,12 @@ uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
     return 0;
 }
 
+// DOS always has a current drive. Started on no mapped drive, the program
+// is shown C:, whose current directory is then refused as an invalid drive.
 uint8_t dosCurrentDrive()
 {
-    return static_cast<uint8_t>(currentDrive());
+    int drive = currentDrive();
+    return static_cast<uint8_t>(drive < 0 ? 2 : drive);
 }
 
 uint16_t dosCurrentDirectory(uint8_t drive, char* directory, uint16_t capacity)
