@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Faults that the machine itself causes: a full file system, a read-only
-one, too few file handles, signals while the program waits on a FIFO, and
-the signal dispositions the packer runs under.
+one, too few file handles, signals while the program waits on a FIFO, the
+signal dispositions the packer runs under, and runs started side by side
+in one store.
 Mounting needs root; where the machine refuses, the case says so and is
 skipped (the injected faults cover the same codes)."""
 
 import argparse
+import fcntl
 import os
+import shutil
 import resource
 import signal
 import subprocess
@@ -112,9 +115,9 @@ def read_only_file_system(reqsrv, scratch):
 
 
 def too_few_handles(reqsrv, scratch):
-    """With five handles (three standard ones, one the host keeps for its
-    lookups) the report takes the last one: opening the message fails with
-    code 4, after the report was created."""
+    """With six handles (three standard ones, one the host keeps for its
+    lookups, one that holds the run's turn) the report takes the last one:
+    opening the message fails with code 4, after the report was created."""
     site = os.path.join(scratch, "handles")
     files = {"INIT.SRV": settings(message_root=b"C:\\MSG\\"), "REQ.TXT": request(numbers=b"12"),
              "MSG/MAIL2/M_000012.MES": b"viesti\r\n"}
@@ -122,7 +125,7 @@ def too_few_handles(reqsrv, scratch):
     os.makedirs(os.path.join(site, "OUT"))
 
     def limit():
-        resource.setrlimit(resource.RLIMIT_NOFILE, (5, 5))
+        resource.setrlimit(resource.RLIMIT_NOFILE, (6, 6))
 
     done = run(reqsrv, site, "C=" + site, preexec_fn=limit)
     problems = expect_stop(done, 4)
@@ -193,11 +196,97 @@ def packer_dispositions(reqsrv, scratch):
     return problems
 
 
+def numbered_store(site, zipmove, numbers):
+    """A store with one message per number, a request file per number from
+    one requester, and the stand-in packer in the current directory."""
+    files = {"INIT.SRV": settings(message_root=b"C:\\MSG\\")}
+    lines = {}
+    for number in numbers:
+        padded = b"%06d" % number
+        line = b"viesti %s " % padded + b"x" * 100
+        files["MSG/MAIL%c/M_%s.MES" % (padded[5], padded.decode())] = (line + b"\r\n") * 2000
+        files["REQ%02d.TXT" % number] = request(numbers=b"%d" % number)
+        lines[number] = [line] * 2000
+    lay_out(site, files)
+    os.makedirs(os.path.join(site, "OUT"))
+    shutil.copy(zipmove, os.path.join(site, "PKZIP.EXE"))
+    return lines
+
+
+def runs_at_once(reqsrv, zipmove, scratch):
+    """24 runs started at once in one store take turns: every one ends 0
+    with nothing shown, every request is erased, and the archive holds one
+    whole report, that of one of the runs."""
+    site = os.path.join(scratch, "together")
+    numbers = range(11, 35)
+    lines = numbered_store(site, zipmove, numbers)
+    env = {"REQSRV_DRIVES": "C=" + site}
+    runs = [subprocess.Popen([reqsrv, "REQ%02d.TXT" % number], cwd=site, env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT) for number in numbers]
+    problems = []
+    for number, child in zip(numbers, runs):
+        out, _ = child.communicate(timeout=120)
+        if child.returncode != 0 or out != b"":
+            problems.append("run %d ended %d showing %r" % (number, child.returncode, out[:200]))
+    left = sorted(name for name in os.listdir(site) if name.startswith("REQ"))
+    if left:
+        problems.append("requests left: %s" % " ".join(left))
+    out_files = sorted(os.listdir(os.path.join(site, "OUT")))
+    if out_files != ["!-ABC.zip"]:
+        return problems + ["OUT holds %r, wanted the archive alone" % out_files]
+    archive = os.path.join(site, "OUT", "!-ABC.zip")
+    listed = subprocess.run(["unzip", "-Z1", archive], capture_output=True).stdout.split()
+    content = subprocess.run(["unzip", "-p", archive, "!-ABC"], capture_output=True).stdout
+    whole = [entry(b"%06d" % number, *lines[number]) for number in numbers]
+    if subprocess.run(["unzip", "-tq", archive], capture_output=True).returncode != 0 or listed != [b"!-ABC"]:
+        problems.append("unzip rejects the archive or finds other entries: %r" % listed)
+    elif content not in whole:
+        problems.append("the archive's report is no one run's whole report (%d bytes)" % len(content))
+    return problems
+
+
+def turn_held_elsewhere(reqsrv, zipmove, scratch):
+    """While another holds the store's turn, a run with one word waits
+    without touching anything and serves its request once the turn is free;
+    a run with no word takes no turn and ends at once with 0."""
+    site = os.path.join(scratch, "held")
+    lines = numbered_store(site, zipmove, [12])
+    env = {"REQSRV_DRIVES": "C=" + site}
+    problems = []
+    holder = os.open(site, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        bare = run(reqsrv, site, "C=" + site, args=())
+        if bare.returncode != 0 or bare.stdout != b"":
+            problems.append("the run with no word ended %d showing %r" % (bare.returncode, bare.stdout))
+        child = subprocess.Popen([reqsrv, "REQ12.TXT"], cwd=site, env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE)
+        for _ in range(500):
+            if waiting_on(child.pid):
+                break
+            time.sleep(0.01)
+        if child.poll() is not None:
+            problems.append("the run did not wait for its turn (ended %d)" % child.returncode)
+        if os.listdir(os.path.join(site, "OUT")) or not os.path.exists(os.path.join(site, "REQ12.TXT")):
+            problems.append("the waiting run touched the store")
+    finally:
+        os.close(holder)
+    out, _ = child.communicate(timeout=60)
+    if child.returncode != 0 or out != b"":
+        problems.append("the run ended %d showing %r once its turn came" % (child.returncode, out))
+    archive = os.path.join(site, "OUT", "!-ABC.zip")
+    problems += tree.check_archive(archive, "!-ABC", entry(b"000012", *lines[12]), []) if os.path.exists(
+        archive) else ["no archive once the turn came"]
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--reqsrv", required=True)
+    parser.add_argument("--zipmove", required=True)
     options = parser.parse_args()
     reqsrv = os.path.abspath(options.reqsrv)
+    zipmove = os.path.abspath(options.zipmove)
     cases = [
         ("a full file system gives 101", lambda s: full_file_system(reqsrv, s)),
         ("a read-only file system gives 150", lambda s: read_only_file_system(reqsrv, s)),
@@ -210,6 +299,10 @@ def main():
          lambda s: signal_while_waiting(reqsrv, s, signal.SIGFPE, 200, True)),
         ("the packer runs under the signal dispositions found at start",
          lambda s: packer_dispositions(reqsrv, s)),
+        ("24 runs started at once in one store take turns",
+         lambda s: runs_at_once(reqsrv, zipmove, s)),
+        ("a run waits while the turn is held elsewhere, one without a word does not",
+         lambda s: turn_held_elsewhere(reqsrv, zipmove, s)),
     ]
     passed = failed = skipped = 0
     for name, case in cases:
