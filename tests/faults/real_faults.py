@@ -280,6 +280,149 @@ def turn_held_elsewhere(reqsrv, zipmove, scratch):
     return problems
 
 
+def break_while_packing(reqsrv, scratch, number):
+    """A break while the packer runs goes on to the packer, and the program
+    waits for it: the packer sees the signal, has ended when the program
+    ends, and the program ends with 255, nothing shown, the request kept."""
+    site = os.path.join(scratch, "packing%d" % number)
+    files = {"INIT.SRV": settings(message_root=b"C:\\MSG\\"), "REQ.TXT": request(numbers=b"7")}
+    lay_out(site, files)
+    os.makedirs(os.path.join(site, "OUT"))
+    packer = os.path.join(site, "PKZIP.EXE")
+    with open(packer, "w") as f:
+        f.write("#!/bin/sh\n"
+                "got() { echo $1 > GOT.TXT; sleep 0.3; echo > DONE.TXT; exit 0; }\n"
+                "trap 'got 130' INT\ntrap 'got 143' TERM\ntrap 'got 129' HUP\n"
+                "exec > /dev/null\n"
+                "echo > STARTED.TXT\n"
+                "i=0; while [ $i -lt 1500 ]; do sleep 0.02; i=$((i + 1)); done\n")
+    os.chmod(packer, 0o755)
+    child = subprocess.Popen([reqsrv, "REQ.TXT"], cwd=site, env={"REQSRV_DRIVES": "C=" + site},
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+    for _ in range(3000):
+        if os.path.exists(os.path.join(site, "STARTED.TXT")) or child.poll() is not None:
+            break
+        time.sleep(0.01)
+    child.send_signal(number)
+    out = finish(child)
+    problems = []
+    if child.returncode != 255 or out != b"":
+        problems.append("exit code %r showing %r, wanted 255 and nothing" % (child.returncode, out))
+    if not os.path.exists(os.path.join(site, "DONE.TXT")):
+        problems.append("the program did not wait for the packer's end")
+    try:
+        got = int(tree.read(os.path.join(site, "GOT.TXT")))
+    except (OSError, ValueError):
+        got = None
+    if got != 128 + number:
+        problems.append("the packer got %r, wanted signal %d" % (got, number))
+    if tree.read(os.path.join(site, "REQ.TXT")) != files["REQ.TXT"]:
+        problems.append("the request was not kept")
+    return problems
+
+
+def finish(child):
+    """The child's standard output once it has ended; a child that hangs
+    is killed and shows as an exit code of None."""
+    try:
+        out, _ = child.communicate(timeout=60)
+        return out
+    except subprocess.TimeoutExpired:
+        for pid in children_of(child.pid):
+            os.kill(pid, signal.SIGKILL)
+        child.kill()
+        child.wait()
+        child.returncode = None
+        return b""
+
+
+def children_of(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(word) for word in f.read().split()]
+    except OSError:
+        return []
+
+
+def hold_while_writing(process, temporary, started, finished):
+    """Stops the process once its temporary file has begun, and while it is
+    still short of finished bytes; False when it got past that first."""
+    for _ in range(200000):
+        pid = process()
+        if pid and os.path.exists(temporary):
+            os.kill(pid, signal.SIGSTOP)
+            return pid if os.path.getsize(temporary) < finished else None
+        if started.poll() is not None:
+            return None
+        time.sleep(0.0005)
+    return None
+
+
+def break_inside_zipmove(reqsrv, zipmove, scratch):
+    """SIGTERM while the real packer writes the archive: the packer puts
+    everything back (the report whole, no archive, no temporary file), and
+    the program ends with 255, nothing shown, the request kept."""
+    site = os.path.join(scratch, "zipmove")
+    line = b"\x84\x94 " + b"z" * 120
+    files = {"INIT.SRV": settings(message_root=b"C:\\MSG\\"), "REQ.TXT": request(numbers=b"12"),
+             "MSG/MAIL2/M_000012.MES": (line + b"\r\n") * 300000}
+    lay_out(site, files)
+    os.makedirs(os.path.join(site, "OUT"))
+    shutil.copy(zipmove, os.path.join(site, "PKZIP.EXE"))
+    report = entry(b"000012", *([line] * 300000))
+    child = subprocess.Popen([reqsrv, "REQ.TXT"], cwd=site, env={"REQSRV_DRIVES": "C=" + site},
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+    temporary = os.path.join(site, "OUT", "!-ABC.$$$")
+    packer = hold_while_writing(lambda: (children_of(child.pid) or [0])[0], temporary, child, len(report))
+    problems = []
+    if packer is None:
+        problems.append("the packer was not caught writing its archive")
+    child.send_signal(signal.SIGTERM)
+    if packer is not None:
+        os.kill(packer, signal.SIGCONT)
+    out = finish(child)
+    if child.returncode != 255 or out != b"":
+        problems.append("exit code %r showing %r, wanted 255 and nothing" % (child.returncode, out))
+    if sorted(os.listdir(os.path.join(site, "OUT"))) != ["!-ABC"]:
+        problems.append("OUT holds %r, wanted the report alone" % sorted(os.listdir(os.path.join(site, "OUT"))))
+    elif tree.read(os.path.join(site, "OUT", "!-ABC")) != report:
+        problems.append("the report was changed")
+    if tree.read(os.path.join(site, "REQ.TXT")) != files["REQ.TXT"]:
+        problems.append("the request was not kept")
+    return problems
+
+
+def zipmove_broken_off(zipmove, scratch, number):
+    """zipmove alone, stopped by a break while it writes: the old archive
+    and the file are as they were, no temporary file is left, nothing is
+    shown, and zipmove ends by the signal."""
+    site = os.path.join(scratch, "alone%d" % number)
+    os.makedirs(site)
+    old = os.path.join(site, "OLD.TXT")
+    with open(old, "wb") as f:
+        f.write(b"kept entry\r\n")
+    if subprocess.run(["zip", "-q", "-j", os.path.join(site, "ARC.zip"), old], capture_output=True).returncode:
+        raise Skip("zip is not installed")
+    big = b"".join(b"%08d rivi\r\n" % i for i in range(3000000))
+    lay_out(site, {"BIG.TXT": big})
+    archive = tree.read(os.path.join(site, "ARC.zip"))
+    started = subprocess.Popen([zipmove, "-m", "ARC", "BIG.TXT"], cwd=site, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, env={"REQSRV_DRIVES": "C=" + site})
+    held = hold_while_writing(lambda: started.pid, os.path.join(site, "ARC.$$$"), started, len(big))
+    problems = [] if held else ["zipmove was not caught writing its archive"]
+    started.send_signal(number)
+    if held:
+        os.kill(started.pid, signal.SIGCONT)
+    out = finish(started)
+    if started.returncode != -number or out != b"":
+        problems.append("zipmove ended %r showing %r, wanted the signal and nothing" % (started.returncode, out))
+    if sorted(os.listdir(site)) != ["ARC.zip", "BIG.TXT", "OLD.TXT"]:
+        problems.append("the folder holds %r" % sorted(os.listdir(site)))
+    elif tree.read(os.path.join(site, "ARC.zip")) != archive or tree.read(os.path.join(site, "BIG.TXT")) != big:
+        problems.append("the archive or the file was changed")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--reqsrv", required=True)
@@ -299,6 +442,18 @@ def main():
          lambda s: signal_while_waiting(reqsrv, s, signal.SIGFPE, 200, True)),
         ("the packer runs under the signal dispositions found at start",
          lambda s: packer_dispositions(reqsrv, s)),
+        ("SIGTERM while the packer runs is passed on, waited for, and ends with 255",
+         lambda s: break_while_packing(reqsrv, s, signal.SIGTERM)),
+        ("SIGHUP while the packer runs is passed on, waited for, and ends with 255",
+         lambda s: break_while_packing(reqsrv, s, signal.SIGHUP)),
+        ("SIGINT while the packer runs is passed on, waited for, and ends with 255",
+         lambda s: break_while_packing(reqsrv, s, signal.SIGINT)),
+        ("SIGTERM while zipmove writes the archive leaves the report whole and no archive",
+         lambda s: break_inside_zipmove(reqsrv, zipmove, s)),
+        ("zipmove stopped by SIGTERM leaves the archive and the file as they were",
+         lambda s: zipmove_broken_off(zipmove, s, signal.SIGTERM)),
+        ("zipmove stopped by SIGINT leaves the archive and the file as they were",
+         lambda s: zipmove_broken_off(zipmove, s, signal.SIGINT)),
         ("24 runs started at once in one store take turns",
          lambda s: runs_at_once(reqsrv, zipmove, s)),
         ("a run waits while the turn is held elsewhere, one without a word does not",
