@@ -248,7 +248,8 @@ def runs_at_once(reqsrv, zipmove, scratch):
 def turn_held_elsewhere(reqsrv, zipmove, scratch):
     """While another holds the store's turn, a run with one word waits
     without touching anything and serves its request once the turn is free;
-    a run with no word takes no turn and ends at once with 0."""
+    a waiting run that gets SIGTERM ends with 255 and nothing shown; a run
+    with no word takes no turn and ends at once with 0."""
     site = os.path.join(scratch, "held")
     lines = numbered_store(site, zipmove, [12])
     env = {"REQSRV_DRIVES": "C=" + site}
@@ -269,6 +270,16 @@ def turn_held_elsewhere(reqsrv, zipmove, scratch):
             problems.append("the run did not wait for its turn (ended %d)" % child.returncode)
         if os.listdir(os.path.join(site, "OUT")) or not os.path.exists(os.path.join(site, "REQ12.TXT")):
             problems.append("the waiting run touched the store")
+        broken = subprocess.Popen([reqsrv, "REQ12.TXT"], cwd=site, env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE)
+        for _ in range(500):
+            if waiting_on(broken.pid):
+                break
+            time.sleep(0.01)
+        broken.send_signal(signal.SIGTERM)
+        out = finish(broken)
+        if broken.returncode != 255 or out != b"":
+            problems.append("the waiting run got SIGTERM and ended %r showing %r" % (broken.returncode, out))
     finally:
         os.close(holder)
     out, _ = child.communicate(timeout=60)
