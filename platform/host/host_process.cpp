@@ -12,6 +12,8 @@
 #include <string.h>
 #include <unistd.h>
 
+extern char** environ;
+
 using namespace host;
 
 namespace {
