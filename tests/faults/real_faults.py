@@ -369,6 +369,17 @@ def hold_while_writing(process, temporary, started, finished):
     return None
 
 
+def caught_writing(case, scratch, attempts=3):
+    """A case that must catch a process while it writes: on a busy machine
+    the writing can end before it is caught, and then the case is run
+    again in a fresh folder."""
+    for attempt in range(attempts):
+        problems = case(os.path.join(scratch, "try%d" % attempt))
+        if not any("caught writing" in problem for problem in problems):
+            return problems
+    return problems
+
+
 def break_inside_zipmove(reqsrv, zipmove, scratch):
     """SIGTERM while the real packer writes the archive: the packer puts
     everything back (the report whole, no archive, no temporary file), and
@@ -460,11 +471,11 @@ def main():
         ("SIGINT while the packer runs is passed on, waited for, and ends with 255",
          lambda s: break_while_packing(reqsrv, s, signal.SIGINT)),
         ("SIGTERM while zipmove writes the archive leaves the report whole and no archive",
-         lambda s: break_inside_zipmove(reqsrv, zipmove, s)),
+         lambda s: caught_writing(lambda t: break_inside_zipmove(reqsrv, zipmove, t), s)),
         ("zipmove stopped by SIGTERM leaves the archive and the file as they were",
-         lambda s: zipmove_broken_off(zipmove, s, signal.SIGTERM)),
+         lambda s: caught_writing(lambda t: zipmove_broken_off(zipmove, t, signal.SIGTERM), s)),
         ("zipmove stopped by SIGINT leaves the archive and the file as they were",
-         lambda s: zipmove_broken_off(zipmove, s, signal.SIGINT)),
+         lambda s: caught_writing(lambda t: zipmove_broken_off(zipmove, t, signal.SIGINT), s)),
         ("24 runs started at once in one store take turns",
          lambda s: runs_at_once(reqsrv, zipmove, s)),
         ("a run waits while the turn is held elsewhere, one without a word does not",
