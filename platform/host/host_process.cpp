@@ -9,6 +9,7 @@
 #include "host_process.h"
 
 #include <errno.h>
+#include <signal.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -17,6 +18,8 @@ extern char** environ;
 using namespace host;
 
 namespace {
+
+volatile sig_atomic_t inSignalHandler;
 
 // Long enough for any argument line that a run can make sense of.
 char commandTail[32768];
@@ -170,6 +173,11 @@ uint16_t spawnError(int error)
 
 namespace host {
 
+void endingInSignalHandler()
+{
+    inSignalHandler = 1;
+}
+
 void setUpProcess(int argc, char** argv)
 {
     setUpDrives();
@@ -199,10 +207,12 @@ void dosConsoleOutput(uint8_t character)
     }
 }
 
-// Written bytes still held by the host reach their files, a stop included.
+// Written bytes still held by the host reach their files, a stop included,
+// unless a signal handler ends the program: it may have cut into a write.
 void dosTerminate(uint8_t code)
 {
-    flushAllHandles();
+    if (!inSignalHandler)
+        flushAllHandles();
     writeCallLog();
     endByDeferredBreak();
     _exit(code);
