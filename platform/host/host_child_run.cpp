@@ -97,14 +97,16 @@ int runChild(const char* program, char** arguments, bool* broken)
     pid_t child;
     int error = posix_spawn(&child, program, nullptr, &attributes, arguments, environ);
     posix_spawnattr_destroy(&attributes);
-    if (error == 0) {
+    // A break that came during a start that failed is taken too.
+    if (error == 0)
         childToBreak = child;
-        sigprocmask(SIG_SETMASK, &maskBefore, nullptr);
+    sigprocmask(SIG_SETMASK, &maskBefore, nullptr);
+    if (error == 0)
         waitForEnd(child);
-        sigprocmask(SIG_BLOCK, &breaks, nullptr);
-        childToBreak = 0;
+    sigprocmask(SIG_BLOCK, &breaks, nullptr);
+    childToBreak = 0;
+    if (error == 0)
         reap(child);
-    }
     giveBackBreaks();
     *broken = breakCame != 0;
     if (!*broken)
