@@ -59,15 +59,9 @@ bool appendBytes(char* bytes, uint8_t* length, uint8_t capacity, TextSpan value)
 {
     uint16_t room = capacity - *length;
     uint16_t count = value.length < room ? value.length : room;
-    // The source may overlap the target when a text is stored from a part of itself.
-    char* target = bytes + *length;
-    if (value.bytes >= target) {
-        for (uint16_t i = 0; i < count; ++i)
-            target[i] = value.bytes[i];
-    } else {
-        for (uint16_t i = count; i > 0; --i)
-            target[i - 1] = value.bytes[i - 1];
-    }
+    // The source may overlap the target when a text is stored from a part of
+    // itself; a move copies either way without comparing unrelated places.
+    __builtin_memmove(bytes + *length, value.bytes, count);
     *length = static_cast<uint8_t>(*length + count);
     return count == value.length;
 }

@@ -99,6 +99,11 @@ InterruptVector dosOwnHandler(uint8_t number);
 // start of the program's image: the same on every run of one build.
 void dosCodeLocation(const void* place, uint16_t* segment, uint16_t* offset);
 
+// Waits until no other run started in the same current directory is under
+// way, and keeps this run's turn until the process ends. A target that runs
+// one program at a time has nothing to wait for.
+void dosAwaitTurn();
+
 // The program's entry, called by the target's start-up once.
 [[noreturn]] void programMain();
 

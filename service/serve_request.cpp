@@ -20,6 +20,7 @@ void serveRequest()
     installHandlers();
     if (argumentCount() != 1)
         endProgram(0);
+    dosAwaitTurn();
     readServerSettings(workFile, settings);
     readServiceRequest(requestFile, argumentText(1), request);
     writeReport(reportFile, workFile, settings, request);

@@ -20,6 +20,6 @@ void dosTerminate(uint8_t code)
     DosRegisters registers = {};
     registers.ax = functionTerminate | code;
     dosCall(registers);
-    for (;;) {
-    }
+    // 4Ch does not come back.
+    __builtin_unreachable();
 }

@@ -1,6 +1,5 @@
 #include "host_drives.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -23,7 +22,9 @@ struct Drive {
 };
 
 Drive drives[driveCount];
-int current = driveC;
+// The drive that holds the current directory; noDrive when none does.
+const int noDrive = -1;
+int current = noDrive;
 
 // The current directory below the current drive's root as "/A/B", and the
 // path being resolved in the same form; both empty at the root.
@@ -94,7 +95,7 @@ void readDriveMap()
         drive.rootLength = 0;
         drive.root[0] = 0;
     }
-    current = driveC;
+    current = noDrive;
     currentPathLength = 0;
     currentPath[0] = 0;
     const char* map = getenv("REQSRV_DRIVES");
@@ -180,8 +181,13 @@ void closeListing(int listing)
     keepReserveHandle();
 }
 
-// Raw directory records as the kernel hands them out, a block at a time.
+// Raw directory records as getdents64 hands them out, a block at a time.
+// The kernel lays each one out as: the 64-bit inode, the 64-bit offset of
+// the next record, the 16-bit length of this record, the 8-bit entry type,
+// then the name and its NUL.
 alignas(8) char listingBytes[32768];
+const size_t recordLengthAt = 16;
+const size_t recordNameAt = 19;
 char bestEntry[NAME_MAX + 1];
 
 // The entry of the directory that matches the name case-blind, the first
@@ -197,12 +203,14 @@ const char* caseBlindEntry(const char* directory, const char* name, size_t nameL
         if (got <= 0)
             break;
         for (long at = 0; at < got;) {
-            const dirent64* item = reinterpret_cast<const dirent64*>(listingBytes + at);
-            at += item->d_reclen;
-            if (!sameNameCaseBlind(item->d_name, name, nameLength))
+            uint16_t recordLength;
+            memcpy(&recordLength, listingBytes + at + recordLengthAt, sizeof recordLength);
+            const char* entry = listingBytes + at + recordNameAt;
+            at += recordLength;
+            if (!sameNameCaseBlind(entry, name, nameLength))
                 continue;
-            if (!found || strcmp(item->d_name, bestEntry) < 0) {
-                memcpy(bestEntry, item->d_name, nameLength + 1);
+            if (!found || strcmp(entry, bestEntry) < 0) {
+                memcpy(bestEntry, entry, nameLength + 1);
                 found = true;
             }
         }
@@ -279,6 +287,9 @@ bool addHostComponents(const char* path, size_t length, char* out, size_t& outLe
 
 } // namespace
 
+// A current directory that no drive holds, or one the host cannot name,
+// leaves the program without a current drive: every path that leans on it
+// is refused rather than taken from some other directory.
 void setUpDrives()
 {
     keepReserveHandle();

@@ -17,6 +17,8 @@ const size_t hostPathCapacity = PATH_MAX;
 typedef char HostPath[hostPathCapacity];
 
 void setUpDrives();
+// The drive that holds the current directory (0 is A), or -1 when no mapped
+// drive holds it: then every path without a drive of its own fails with 3.
 int currentDrive();
 bool driveMapped(int drive);
 // The current directory of a drive in DOS form, without a leading "\", into

@@ -1,6 +1,7 @@
 // The DOS file functions over POSIX.
 #include "dos.h"
 #include "host_buffers.h"
+#include "host_deferred_break.h"
 #include "host_drives.h"
 #include "host_errors.h"
 #include "host_faults.h"
@@ -82,6 +83,8 @@ uint16_t openPath(const char* path, int flags, DosHandle* handle)
 // A file with no write permission is read-only, for root as well.
 uint16_t dosCreate(const char* path, DosHandle* handle)
 {
+    if (breakDeferred())
+        return dosRefusedAfterBreak;
     uint16_t injected;
     if (failureInjected("create", path, &injected))
         return injected;
@@ -95,6 +98,8 @@ uint16_t dosCreate(const char* path, DosHandle* handle)
 
 uint16_t dosOpenForReading(const char* path, DosHandle* handle)
 {
+    if (breakDeferred())
+        return dosRefusedAfterBreak;
     uint16_t injected;
     if (failureInjected("open", path, &injected))
         return injected;
@@ -103,6 +108,8 @@ uint16_t dosOpenForReading(const char* path, DosHandle* handle)
 
 uint16_t dosOpenForUpdate(const char* path, DosHandle* handle)
 {
+    if (breakDeferred())
+        return dosRefusedAfterBreak;
     uint16_t injected;
     if (failureInjected("open for update", path, &injected))
         return injected;
@@ -117,6 +124,8 @@ uint16_t dosOpenForUpdate(const char* path, DosHandle* handle)
 uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count)
 {
     *count = 0;
+    if (breakDeferred())
+        return dosRefusedAfterBreak;
     uint16_t injected;
     if (failureInjected("read", nullptr, &injected))
         return injected;
@@ -135,6 +144,8 @@ uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count)
 uint16_t dosWrite(DosHandle handle, const void* bytes, uint16_t size, uint16_t* count)
 {
     *count = 0;
+    if (breakDeferred())
+        return dosRefusedAfterBreak;
     uint16_t injected;
     if (failureInjected("write", nullptr, &injected)) {
         if (injected != dosDiskFull)
@@ -201,6 +212,8 @@ uint16_t dosRename(const char* from, const char* to)
 
 uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* position)
 {
+    if (breakDeferred())
+        return dosRefusedAfterBreak;
     uint16_t injected;
     if (failureInjected("seek", nullptr, &injected))
         return injected;
@@ -246,9 +259,12 @@ uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
     return 0;
 }
 
+// DOS always has a current drive. Started on no mapped drive, the program
+// is shown C:, whose current directory is then refused as an invalid drive.
 uint8_t dosCurrentDrive()
 {
-    return static_cast<uint8_t>(currentDrive());
+    int drive = currentDrive();
+    return static_cast<uint8_t>(drive < 0 ? 2 : drive);
 }
 
 uint16_t dosCurrentDirectory(uint8_t drive, char* directory, uint16_t capacity)

@@ -1,15 +1,16 @@
 // Command tail, environment, console, end of process and child programs.
 #include "dos.h"
 #include "host_buffers.h"
+#include "host_child_run.h"
+#include "host_deferred_break.h"
 #include "host_drives.h"
 #include "host_errors.h"
 #include "host_faults.h"
 #include "host_process.h"
 
 #include <errno.h>
-#include <spawn.h>
+#include <signal.h>
 #include <string.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -17,6 +18,8 @@ extern char** environ;
 using namespace host;
 
 namespace {
+
+volatile sig_atomic_t inSignalHandler;
 
 // Long enough for any argument line that a run can make sense of.
 char commandTail[32768];
@@ -170,6 +173,11 @@ uint16_t spawnError(int error)
 
 namespace host {
 
+void endingInSignalHandler()
+{
+    inSignalHandler = 1;
+}
+
 void setUpProcess(int argc, char** argv)
 {
     setUpDrives();
@@ -190,17 +198,23 @@ uint8_t dosEnvironmentByte(uint16_t offset)
     return offset < environmentLength ? static_cast<uint8_t>(environmentBlock[offset]) : 0;
 }
 
+// A program ended by a break shows nothing more, as after Ctrl-C on DOS.
 void dosConsoleOutput(uint8_t character)
 {
+    if (breakDeferred())
+        return;
     while (write(STDOUT_FILENO, &character, 1) < 0 && errno == EINTR) {
     }
 }
 
-// Written bytes still held by the host reach their files, a stop included.
+// Written bytes still held by the host reach their files, a stop included,
+// unless a signal handler ends the program: it may have cut into a write.
 void dosTerminate(uint8_t code)
 {
-    flushAllHandles();
+    if (!inSignalHandler)
+        flushAllHandles();
     writeCallLog();
+    endByDeferredBreak();
     _exit(code);
 }
 
@@ -211,7 +225,7 @@ uint16_t dosParseFileName(const char*, FileControlBlock*)
 }
 
 // The child gets the words of the tail as its arguments and the real
-// environment, unchanged.
+// environment, unchanged. A break while it runs is passed on to it.
 uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlBlock*, const FileControlBlock*)
 {
     uint16_t injected;
@@ -221,13 +235,14 @@ uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlB
         return code == dosPathNotFound ? static_cast<uint16_t>(dosFileNotFound) : code;
     char** arguments = childArgumentsOf(tail);
     flushAllHandles();
-    pid_t child;
-    int error = posix_spawn(&child, childProgram, nullptr, nullptr, arguments, environ);
+    bool broken = false;
+    int error = runChild(childProgram, arguments, &broken);
+    // A break while the child ran ends the run as a break does, now that
+    // the child has ended; it is what the program's handler leads to.
+    if (broken)
+        onBreak();
     if (error != 0)
         return spawnError(error);
-    int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
     return 0;
 }
 

@@ -2,6 +2,7 @@
 // SIGFPE, 23h (Ctrl-C) for SIGINT, SIGTERM and SIGHUP; the other vectors
 // only keep what is stored in them.
 #include "dos.h"
+#include "host_process.h"
 
 #include <signal.h>
 
@@ -37,11 +38,13 @@ void setUpVectors()
 
 void onBreakSignal(int)
 {
+    host::endingInSignalHandler();
     onBreak();
 }
 
 void onDivideSignal(int, siginfo_t* info, void*)
 {
+    host::endingInSignalHandler();
     onDivideError(info->si_addr);
 }
 

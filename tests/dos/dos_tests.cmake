@@ -11,3 +11,7 @@ add_dos_executable(memory_probe_dos MEMPROBE.EXE ${CMAKE_CURRENT_LIST_DIR}/memor
     ${CMAKE_CURRENT_LIST_DIR}/test_program_ends.cpp)
 add_dos_executable(stack_after_run_dos STACKRUN.EXE ${CMAKE_CURRENT_LIST_DIR}/stack_after_run.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_program_ends.cpp)
+add_dos_executable(vector_packer_dos VECPACK.EXE ${CMAKE_CURRENT_LIST_DIR}/vector_packer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_program_ends.cpp)
+add_dos_executable(vectors_around_run_dos VECTRUN.EXE ${CMAKE_CURRENT_LIST_DIR}/vectors_around_run.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_program_ends.cpp)

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Faults that the machine itself causes: a full file system, a read-only
-one, too few file handles, signals while the program waits on a FIFO, and
-the signal dispositions the packer runs under.
+one, too few file handles, signals while the program waits on a FIFO, the
+signal dispositions the packer runs under, and runs started side by side
+in one store.
 Mounting needs root; where the machine refuses, the case says so and is
 skipped (the injected faults cover the same codes)."""
 
 import argparse
+import fcntl
 import os
+import shutil
 import resource
 import signal
 import subprocess
@@ -112,9 +115,9 @@ def read_only_file_system(reqsrv, scratch):
 
 
 def too_few_handles(reqsrv, scratch):
-    """With five handles (three standard ones, one the host keeps for its
-    lookups) the report takes the last one: opening the message fails with
-    code 4, after the report was created."""
+    """With six handles (three standard ones, one the host keeps for its
+    lookups, one that holds the run's turn) the report takes the last one:
+    opening the message fails with code 4, after the report was created."""
     site = os.path.join(scratch, "handles")
     files = {"INIT.SRV": settings(message_root=b"C:\\MSG\\"), "REQ.TXT": request(numbers=b"12"),
              "MSG/MAIL2/M_000012.MES": b"viesti\r\n"}
@@ -122,7 +125,7 @@ def too_few_handles(reqsrv, scratch):
     os.makedirs(os.path.join(site, "OUT"))
 
     def limit():
-        resource.setrlimit(resource.RLIMIT_NOFILE, (5, 5))
+        resource.setrlimit(resource.RLIMIT_NOFILE, (6, 6))
 
     done = run(reqsrv, site, "C=" + site, preexec_fn=limit)
     problems = expect_stop(done, 4)
@@ -193,11 +196,262 @@ def packer_dispositions(reqsrv, scratch):
     return problems
 
 
+def numbered_store(site, zipmove, numbers):
+    """A store with one message per number, a request file per number from
+    one requester, and the stand-in packer in the current directory."""
+    files = {"INIT.SRV": settings(message_root=b"C:\\MSG\\")}
+    lines = {}
+    for number in numbers:
+        padded = b"%06d" % number
+        line = b"viesti %s " % padded + b"x" * 100
+        files["MSG/MAIL%c/M_%s.MES" % (padded[5], padded.decode())] = (line + b"\r\n") * 2000
+        files["REQ%02d.TXT" % number] = request(numbers=b"%d" % number)
+        lines[number] = [line] * 2000
+    lay_out(site, files)
+    os.makedirs(os.path.join(site, "OUT"))
+    shutil.copy(zipmove, os.path.join(site, "PKZIP.EXE"))
+    return lines
+
+
+def runs_at_once(reqsrv, zipmove, scratch):
+    """24 runs started at once in one store take turns: every one ends 0
+    with nothing shown, every request is erased, and the archive holds one
+    whole report, that of one of the runs."""
+    site = os.path.join(scratch, "together")
+    numbers = range(11, 35)
+    lines = numbered_store(site, zipmove, numbers)
+    env = {"REQSRV_DRIVES": "C=" + site}
+    runs = [subprocess.Popen([reqsrv, "REQ%02d.TXT" % number], cwd=site, env=env, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT) for number in numbers]
+    problems = []
+    for number, child in zip(numbers, runs):
+        out, _ = child.communicate(timeout=120)
+        if child.returncode != 0 or out != b"":
+            problems.append("run %d ended %d showing %r" % (number, child.returncode, out[:200]))
+    left = sorted(name for name in os.listdir(site) if name.startswith("REQ"))
+    if left:
+        problems.append("requests left: %s" % " ".join(left))
+    out_files = sorted(os.listdir(os.path.join(site, "OUT")))
+    if out_files != ["!-ABC.zip"]:
+        return problems + ["OUT holds %r, wanted the archive alone" % out_files]
+    archive = os.path.join(site, "OUT", "!-ABC.zip")
+    listed = subprocess.run(["unzip", "-Z1", archive], capture_output=True).stdout.split()
+    content = subprocess.run(["unzip", "-p", archive, "!-ABC"], capture_output=True).stdout
+    whole = [entry(b"%06d" % number, *lines[number]) for number in numbers]
+    if subprocess.run(["unzip", "-tq", archive], capture_output=True).returncode != 0 or listed != [b"!-ABC"]:
+        problems.append("unzip rejects the archive or finds other entries: %r" % listed)
+    elif content not in whole:
+        problems.append("the archive's report is no one run's whole report (%d bytes)" % len(content))
+    return problems
+
+
+def turn_held_elsewhere(reqsrv, zipmove, scratch):
+    """While another holds the store's turn, a run with one word waits
+    without touching anything and serves its request once the turn is free;
+    a waiting run that gets SIGTERM ends with 255 and nothing shown; a run
+    with no word takes no turn and ends at once with 0."""
+    site = os.path.join(scratch, "held")
+    lines = numbered_store(site, zipmove, [12])
+    env = {"REQSRV_DRIVES": "C=" + site}
+    problems = []
+    holder = os.open(site, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        bare = run(reqsrv, site, "C=" + site, args=())
+        if bare.returncode != 0 or bare.stdout != b"":
+            problems.append("the run with no word ended %d showing %r" % (bare.returncode, bare.stdout))
+        child = subprocess.Popen([reqsrv, "REQ12.TXT"], cwd=site, env=env, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE)
+        for _ in range(500):
+            if waiting_on(child.pid):
+                break
+            time.sleep(0.01)
+        if child.poll() is not None:
+            problems.append("the run did not wait for its turn (ended %d)" % child.returncode)
+        if os.listdir(os.path.join(site, "OUT")) or not os.path.exists(os.path.join(site, "REQ12.TXT")):
+            problems.append("the waiting run touched the store")
+        broken = subprocess.Popen([reqsrv, "REQ12.TXT"], cwd=site, env=env, stdin=subprocess.DEVNULL,
+                                  stdout=subprocess.PIPE)
+        for _ in range(500):
+            if waiting_on(broken.pid):
+                break
+            time.sleep(0.01)
+        broken.send_signal(signal.SIGTERM)
+        out = finish(broken)
+        if broken.returncode != 255 or out != b"":
+            problems.append("the waiting run got SIGTERM and ended %r showing %r" % (broken.returncode, out))
+    finally:
+        os.close(holder)
+    out, _ = child.communicate(timeout=60)
+    if child.returncode != 0 or out != b"":
+        problems.append("the run ended %d showing %r once its turn came" % (child.returncode, out))
+    archive = os.path.join(site, "OUT", "!-ABC.zip")
+    problems += tree.check_archive(archive, "!-ABC", entry(b"000012", *lines[12]), []) if os.path.exists(
+        archive) else ["no archive once the turn came"]
+    return problems
+
+
+def break_while_packing(reqsrv, scratch, number):
+    """A break while the packer runs goes on to the packer, and the program
+    waits for it: the packer sees the signal, has ended when the program
+    ends, and the program ends with 255, nothing shown, the request kept."""
+    site = os.path.join(scratch, "packing%d" % number)
+    files = {"INIT.SRV": settings(message_root=b"C:\\MSG\\"), "REQ.TXT": request(numbers=b"7")}
+    lay_out(site, files)
+    os.makedirs(os.path.join(site, "OUT"))
+    packer = os.path.join(site, "PKZIP.EXE")
+    with open(packer, "w") as f:
+        f.write("#!/bin/sh\n"
+                "got() { echo $1 > GOT.TXT; sleep 0.3; echo > DONE.TXT; exit 0; }\n"
+                "trap 'got 130' INT\ntrap 'got 143' TERM\ntrap 'got 129' HUP\n"
+                "exec > /dev/null\n"
+                "echo > STARTED.TXT\n"
+                "i=0; while [ $i -lt 1500 ]; do sleep 0.02; i=$((i + 1)); done\n")
+    os.chmod(packer, 0o755)
+    child = subprocess.Popen([reqsrv, "REQ.TXT"], cwd=site, env={"REQSRV_DRIVES": "C=" + site},
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+    for _ in range(3000):
+        if os.path.exists(os.path.join(site, "STARTED.TXT")) or child.poll() is not None:
+            break
+        time.sleep(0.01)
+    child.send_signal(number)
+    out = finish(child)
+    problems = []
+    if child.returncode != 255 or out != b"":
+        problems.append("exit code %r showing %r, wanted 255 and nothing" % (child.returncode, out))
+    if not os.path.exists(os.path.join(site, "DONE.TXT")):
+        problems.append("the program did not wait for the packer's end")
+    try:
+        got = int(tree.read(os.path.join(site, "GOT.TXT")))
+    except (OSError, ValueError):
+        got = None
+    if got != 128 + number:
+        problems.append("the packer got %r, wanted signal %d" % (got, number))
+    if tree.read(os.path.join(site, "REQ.TXT")) != files["REQ.TXT"]:
+        problems.append("the request was not kept")
+    return problems
+
+
+def finish(child):
+    """The child's standard output once it has ended; a child that hangs
+    is killed and shows as an exit code of None."""
+    try:
+        out, _ = child.communicate(timeout=60)
+        return out
+    except subprocess.TimeoutExpired:
+        for pid in children_of(child.pid):
+            os.kill(pid, signal.SIGKILL)
+        child.kill()
+        child.wait()
+        child.returncode = None
+        return b""
+
+
+def children_of(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(word) for word in f.read().split()]
+    except OSError:
+        return []
+
+
+def hold_while_writing(process, temporary, started, finished):
+    """Stops the process once its temporary file has begun, and while it is
+    still short of finished bytes; False when it got past that first."""
+    for _ in range(200000):
+        pid = process()
+        if pid and os.path.exists(temporary):
+            os.kill(pid, signal.SIGSTOP)
+            return pid if os.path.getsize(temporary) < finished else None
+        if started.poll() is not None:
+            return None
+        time.sleep(0.0005)
+    return None
+
+
+def caught_writing(case, scratch, attempts=3):
+    """A case that must catch a process while it writes: on a busy machine
+    the writing can end before it is caught, and then the case is run
+    again in a fresh folder."""
+    for attempt in range(attempts):
+        problems = case(os.path.join(scratch, "try%d" % attempt))
+        if not any("caught writing" in problem for problem in problems):
+            return problems
+    return problems
+
+
+def break_inside_zipmove(reqsrv, zipmove, scratch):
+    """SIGTERM while the real packer writes the archive: the packer puts
+    everything back (the report whole, no archive, no temporary file), and
+    the program ends with 255, nothing shown, the request kept."""
+    site = os.path.join(scratch, "zipmove")
+    line = b"\x84\x94 " + b"z" * 120
+    files = {"INIT.SRV": settings(message_root=b"C:\\MSG\\"), "REQ.TXT": request(numbers=b"12"),
+             "MSG/MAIL2/M_000012.MES": (line + b"\r\n") * 300000}
+    lay_out(site, files)
+    os.makedirs(os.path.join(site, "OUT"))
+    shutil.copy(zipmove, os.path.join(site, "PKZIP.EXE"))
+    report = entry(b"000012", *([line] * 300000))
+    child = subprocess.Popen([reqsrv, "REQ.TXT"], cwd=site, env={"REQSRV_DRIVES": "C=" + site},
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+    temporary = os.path.join(site, "OUT", "!-ABC.$$$")
+    packer = hold_while_writing(lambda: (children_of(child.pid) or [0])[0], temporary, child, len(report))
+    problems = []
+    if packer is None:
+        problems.append("the packer was not caught writing its archive")
+    child.send_signal(signal.SIGTERM)
+    if packer is not None:
+        os.kill(packer, signal.SIGCONT)
+    out = finish(child)
+    if child.returncode != 255 or out != b"":
+        problems.append("exit code %r showing %r, wanted 255 and nothing" % (child.returncode, out))
+    if sorted(os.listdir(os.path.join(site, "OUT"))) != ["!-ABC"]:
+        problems.append("OUT holds %r, wanted the report alone" % sorted(os.listdir(os.path.join(site, "OUT"))))
+    elif tree.read(os.path.join(site, "OUT", "!-ABC")) != report:
+        problems.append("the report was changed")
+    if tree.read(os.path.join(site, "REQ.TXT")) != files["REQ.TXT"]:
+        problems.append("the request was not kept")
+    return problems
+
+
+def zipmove_broken_off(zipmove, scratch, number):
+    """zipmove alone, stopped by a break while it writes: the old archive
+    and the file are as they were, no temporary file is left, nothing is
+    shown, and zipmove ends by the signal."""
+    site = os.path.join(scratch, "alone%d" % number)
+    os.makedirs(site)
+    old = os.path.join(site, "OLD.TXT")
+    with open(old, "wb") as f:
+        f.write(b"kept entry\r\n")
+    if subprocess.run(["zip", "-q", "-j", os.path.join(site, "ARC.zip"), old], capture_output=True).returncode:
+        raise Skip("zip is not installed")
+    big = b"".join(b"%08d rivi\r\n" % i for i in range(3000000))
+    lay_out(site, {"BIG.TXT": big})
+    archive = tree.read(os.path.join(site, "ARC.zip"))
+    started = subprocess.Popen([zipmove, "-m", "ARC", "BIG.TXT"], cwd=site, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, env={"REQSRV_DRIVES": "C=" + site})
+    held = hold_while_writing(lambda: started.pid, os.path.join(site, "ARC.$$$"), started, len(big))
+    problems = [] if held else ["zipmove was not caught writing its archive"]
+    started.send_signal(number)
+    if held:
+        os.kill(started.pid, signal.SIGCONT)
+    out = finish(started)
+    if started.returncode != -number or out != b"":
+        problems.append("zipmove ended %r showing %r, wanted the signal and nothing" % (started.returncode, out))
+    if sorted(os.listdir(site)) != ["ARC.zip", "BIG.TXT", "OLD.TXT"]:
+        problems.append("the folder holds %r" % sorted(os.listdir(site)))
+    elif tree.read(os.path.join(site, "ARC.zip")) != archive or tree.read(os.path.join(site, "BIG.TXT")) != big:
+        problems.append("the archive or the file was changed")
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--reqsrv", required=True)
+    parser.add_argument("--zipmove", required=True)
     options = parser.parse_args()
     reqsrv = os.path.abspath(options.reqsrv)
+    zipmove = os.path.abspath(options.zipmove)
     cases = [
         ("a full file system gives 101", lambda s: full_file_system(reqsrv, s)),
         ("a read-only file system gives 150", lambda s: read_only_file_system(reqsrv, s)),
@@ -210,6 +464,22 @@ def main():
          lambda s: signal_while_waiting(reqsrv, s, signal.SIGFPE, 200, True)),
         ("the packer runs under the signal dispositions found at start",
          lambda s: packer_dispositions(reqsrv, s)),
+        ("SIGTERM while the packer runs is passed on, waited for, and ends with 255",
+         lambda s: break_while_packing(reqsrv, s, signal.SIGTERM)),
+        ("SIGHUP while the packer runs is passed on, waited for, and ends with 255",
+         lambda s: break_while_packing(reqsrv, s, signal.SIGHUP)),
+        ("SIGINT while the packer runs is passed on, waited for, and ends with 255",
+         lambda s: break_while_packing(reqsrv, s, signal.SIGINT)),
+        ("SIGTERM while zipmove writes the archive leaves the report whole and no archive",
+         lambda s: caught_writing(lambda t: break_inside_zipmove(reqsrv, zipmove, t), s)),
+        ("zipmove stopped by SIGTERM leaves the archive and the file as they were",
+         lambda s: caught_writing(lambda t: zipmove_broken_off(zipmove, t, signal.SIGTERM), s)),
+        ("zipmove stopped by SIGINT leaves the archive and the file as they were",
+         lambda s: caught_writing(lambda t: zipmove_broken_off(zipmove, t, signal.SIGINT), s)),
+        ("24 runs started at once in one store take turns",
+         lambda s: runs_at_once(reqsrv, zipmove, s)),
+        ("a run waits while the turn is held elsewhere, one without a word does not",
+         lambda s: turn_held_elsewhere(reqsrv, zipmove, s)),
     ]
     passed = failed = skipped = 0
     for name, case in cases:

@@ -34,7 +34,7 @@ def run(scenario, reqsrv, packers):
     root = tempfile.mkdtemp(prefix="reqsrv-scenario-")
     try:
         tree.lay_out(scenario, root, packers)
-        env = {"REQSRV_DRIVES": "C=" + root}
+        env = {"REQSRV_DRIVES": "C=" + tree.host_path(root, scenario.drive)}
         if scenario.path is not None:
             env["PATH"] = scenario.path
         done = subprocess.run([reqsrv] + scenario.args, cwd=tree.host_path(root, scenario.cwd),

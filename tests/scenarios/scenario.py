@@ -41,6 +41,9 @@ class Scenario:
     path: Optional[str] = None
     # The directory the program starts in, relative to the tree.
     cwd: str = ""
+    # The folder of the tree that is drive C:, relative to the tree; the
+    # program may be started outside it.
+    drive: str = ""
     # The builds the scenario runs on, and why not on the others.
     targets: Tuple[str, ...] = ("host", "dos")
     why_not: str = ""

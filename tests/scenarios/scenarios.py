@@ -191,4 +191,16 @@ SCENARIOS = [
                     absent=["REQ.TXT", DEEP_OUT_TREE + "/!-ABCDEF"]),
              dirs=[DEEP_OUT_TREE], packer={"PKZIP.EXE": "zipmove"},
              **host_only("DOS passes at most 126 characters of tail")),
+
+    # The drive map: a store on drive C: and a second one beside it, where
+    # the program is started; no drive holds the current directory.
+    Scenario("a current directory on no drive stops the run before anything is read",
+             dict(**{"C/" + name: content for name, content in store().items()},
+                  **{"WORK/" + name: content for name, content in store().items()}),
+             ["REQ.TXT"],
+             Expect(exit=3, stdout="error",
+                    unchanged=["C/INIT.SRV", "C/REQ.TXT", "WORK/INIT.SRV", "WORK/REQ.TXT"],
+                    absent=["C/OUT/!-ABC", "WORK/OUT/!-ABC", "C/OUT/!-ABC.zip", "WORK/OUT/!-ABC.zip"]),
+             dirs=["C/OUT", "WORK/OUT"], packer={"C/PKZIP.EXE": "zipmove", "WORK/PKZIP.EXE": "zipmove"},
+             drive="C", cwd="WORK", **host_only("DOS always starts on a drive")),
 ]

@@ -1,0 +1,16 @@
+// Running a child program on the host and waiting for its end. A break
+// (SIGINT, SIGTERM or SIGHUP) that comes meanwhile is passed on to the child,
+// and the wait goes on until the child has ended.
+#ifndef REQSRV_PLATFORM_HOST_HOST_CHILD_RUN_H
+#define REQSRV_PLATFORM_HOST_HOST_CHILD_RUN_H
+
+namespace host {
+
+// Gives posix_spawn's error, 0 when the child ran. *broken tells whether a
+// break came while it ran; then the break signals stay blocked, so that the
+// caller can end the run as a break without another one cutting in.
+int runChild(const char* program, char** arguments, bool* broken);
+
+}
+
+#endif

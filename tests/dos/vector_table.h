@@ -1,0 +1,36 @@
+// The 18 vectors that the program saves at start, listed here on their own
+// so the tests do not take the program's word for them, and the line the
+// vector test programs show each one as: "NN SSSS:OOOO" and CR LF.
+#ifndef REQSRV_TESTS_DOS_VECTOR_TABLE_H
+#define REQSRV_TESTS_DOS_VECTOR_TABLE_H
+
+#include "platform/dos.h"
+
+const uint8_t testedVectorCount = 18;
+const uint8_t testedVectors[testedVectorCount] = {
+    0x00, 0x02, 0x1B, 0x23, 0x24, 0x34, 0x35, 0x36, 0x37,
+    0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x75,
+};
+const uint16_t vectorLineLength = 14;
+
+inline void putHex(char* at, uint32_t value, uint8_t digits)
+{
+    const char hex[] = "0123456789ABCDEF";
+    for (uint8_t i = 0; i < digits; ++i)
+        at[i] = hex[(value >> (4 * (digits - 1 - i))) & 0x0F];
+}
+
+// The vector in force for the number, as its line.
+inline void vectorLine(uint8_t number, char* line)
+{
+    InterruptVector vector = dosGetVector(number);
+    putHex(line, number, 2);
+    line[2] = ' ';
+    putHex(line + 3, vector >> 16, 4);
+    line[7] = ':';
+    putHex(line + 8, vector & 0xFFFF, 4);
+    line[12] = '\r';
+    line[13] = '\n';
+}
+
+#endif
