@@ -80,7 +80,7 @@ static int peekByte(TextFile& file)
     uint16_t count = 0;
     uint16_t code = dosRead(file.handle, file.buffer, textBufferSize, &count);
     file.position = 0;
-    file.end = static_cast<uint8_t>(count);
+    file.end = count;
     if (code != 0) {
         raiseIoFailure(code);
         file.end = 0;
@@ -119,7 +119,7 @@ static bool storeRun(TextFile& file, char* bytes, uint8_t* length, uint8_t capac
     size_t count = lineEndIn(run, limit);
     copyBytes(bytes + *length, run, count);
     *length = static_cast<uint8_t>(*length + count);
-    file.position = static_cast<uint8_t>(file.position + count);
+    file.position = static_cast<uint16_t>(file.position + count);
     if (count < limit)
         return true;
     if (count == available)
@@ -186,16 +186,18 @@ void writeText(TextFile& file, TextSpan text)
     }
     uint16_t done = 0;
     while (done < text.length) {
+        uint16_t room = static_cast<uint16_t>(textBufferSize - file.position);
+        uint16_t count = static_cast<uint16_t>(text.length - done) < room ? static_cast<uint16_t>(text.length - done) : room;
+        copyBytes(file.buffer + file.position, text.bytes + done, count);
+        file.position = static_cast<uint16_t>(file.position + count);
+        done = static_cast<uint16_t>(done + count);
+        // A full buffer goes out at once, so that a stop keeps every
+        // whole block written before it.
         if (file.position == textBufferSize) {
             flushBuffer(file);
             if (ioResult != 0)
                 return;
         }
-        uint16_t room = static_cast<uint16_t>(textBufferSize - file.position);
-        uint16_t count = static_cast<uint16_t>(text.length - done) < room ? static_cast<uint16_t>(text.length - done) : room;
-        copyBytes(file.buffer + file.position, text.bytes + done, count);
-        file.position = static_cast<uint8_t>(file.position + count);
-        done = static_cast<uint16_t>(done + count);
     }
 }
 

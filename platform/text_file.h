@@ -22,8 +22,8 @@ struct TextFile {
     bool nameUsable;
     FileState state;
     DosHandle handle;
-    uint8_t position;
-    uint8_t end;
+    uint16_t position;
+    uint16_t end;
     bool dataEnded;
     // About the last line read: whether bytes of it were dropped, and the first one.
     bool lineCut;

@@ -33,6 +33,33 @@ def packed(report, tag="ABC"):
                   absent=["REQ.TXT", "OUT/!-" + tag])
 
 
+# The report's block on each build: a full buffer goes out as one write.
+REPORT_BLOCK = {"host": 128, "dos": 128}
+
+
+def lines_for_entry(size):
+    """Message lines that make the entry of a six-character number exactly
+    size bytes long."""
+    room = size - len(entry(b"000012"))
+    lines = []
+    while room > 0:
+        length = min(room, 257) - 2
+        if 0 < room - length - 2 < 2:
+            length -= 2
+        lines.append(b"%d" % len(lines) + b"x" * (length - len(b"%d" % len(lines))))
+        room -= length + 2
+    assert len(entry(b"000012", *lines)) == size
+    return lines
+
+
+def stop_after_one_block(target):
+    """A first entry that fills the report's first block exactly, then a
+    message that is found but cannot be opened: the stop keeps that block."""
+    lines = lines_for_entry(REPORT_BLOCK[target])
+    return store(req=request(numbers=b"12 13"),
+                 files={"MSG/MAIL2/M_000012.MES": b"".join(line + b"\r\n" for line in lines)}), entry(b"000012", *lines)
+
+
 DEEP_OUT = "C:\\" + "D1234567\\" * 6
 DEEP_OUT_TREE = "/".join(["D1234567"] * 6)
 
@@ -191,4 +218,11 @@ SCENARIOS = [
                     absent=["REQ.TXT", DEEP_OUT_TREE + "/!-ABCDEF"]),
              dirs=[DEEP_OUT_TREE], packer={"PKZIP.EXE": "zipmove"},
              **host_only("DOS passes at most 126 characters of tail")),
+
+    # A stop keeps what went out before it.
+    Scenario("a report that fills its block exactly keeps that block at a stop",
+             stop_after_one_block("host")[0], ["REQ.TXT"],
+             Expect(exit=152, stdout="error", report=("OUT/!-ABC", stop_after_one_block("host")[1]),
+                    unchanged=["REQ.TXT"]),
+             dirs=["OUT"], sockets=["MSG/MAIL3/M_000013.MES"], **host_only("DOSBox does not see a socket in its drive")),
 ]

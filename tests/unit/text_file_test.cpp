@@ -76,20 +76,37 @@ TEST(TextFile, WritesGoOutWholeThroughCloseAndTruncateAnOldFile)
     EXPECT_EQ(folder.read("OUT.TXT"), expected);
 }
 
+// Writes the texts, then stops the program as a failed check would.
+void stopAfterWriting(const std::vector<std::string>& texts)
+{
+    TextFile file;
+    bindFile(file, of("OUT.TXT"));
+    createForWriting(file);
+    for (const std::string& text : texts)
+        writeText(file, of(text));
+    raiseIoFailure(101);
+    stopOnIoFailure();
+}
+
 TEST(TextFile, AStopLeavesOnlyTheWholeBlocksAlreadyWritten)
 {
-    ScratchFolder folder;
-    EXPECT_EXIT(
-        {
-            TextFile file;
-            bindFile(file, of("OUT.TXT"));
-            createForWriting(file);
-            writeText(file, of(std::string(300, 'r')));
-            raiseIoFailure(101);
-            stopOnIoFailure();
-        },
-        testing::ExitedWithCode(101), "");
-    EXPECT_EQ(folder.read("OUT.TXT"), std::string(256, 'r'));
+    const std::string block(textBufferSize, 'r');
+    struct Case {
+        std::vector<std::string> texts;
+        std::string left;
+    };
+    const Case cases[] = {
+        {{block + block + std::string(textBufferSize / 2, 'r')}, block + block},
+        // A buffer that is exactly full is already on its way.
+        {{block + block}, block + block},
+        {{std::string(textBufferSize - 2, 'r'), "\r\n"}, std::string(textBufferSize - 2, 'r') + "\r\n"},
+        {{std::string(textBufferSize - 1, 'r')}, ""},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        EXPECT_EXIT(stopAfterWriting(c.texts), testing::ExitedWithCode(101), "");
+        EXPECT_EQ(folder.read("OUT.TXT"), c.left) << c.texts.size() << " texts, " << c.left.size() << " bytes left";
+    }
 }
 
 TEST(TextFile, TheStopReportsCodeAndPlaceOnStandardOutput)
