@@ -225,4 +225,22 @@ SCENARIOS = [
              Expect(exit=152, stdout="error", report=("OUT/!-ABC", stop_after_one_block("host")[1]),
                     unchanged=["REQ.TXT"]),
              dirs=["OUT"], sockets=["MSG/MAIL3/M_000013.MES"], **host_only("DOSBox does not see a socket in its drive")),
+
+    # "/" separates directories wherever a path is split or joined.
+    Scenario("a message root written with / serves from a directory below the root",
+             {"WORK/INIT.SRV": settings(message_root=b"/MSG/"), "WORK/REQ.TXT": request(),
+              "MSG/MAIL2/M_000012.MES": MESSAGE_12}, ["REQ.TXT"],
+             Expect(report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["WORK/REQ.TXT"]),
+             dirs=["OUT"], cwd="WORK"),
+    Scenario("a drive and / in both directories: the old archive is erased and the report packed",
+             {"WORK/INIT.SRV": settings(message_root=b"C:/MSG", output_dir=b"C:/OUT/"), "WORK/REQ.TXT": request(),
+              "MSG/MAIL2/M_000012.MES": MESSAGE_12, "OUT/!-ABC.zip": b"an old archive"}, ["REQ.TXT"],
+             Expect(archive=("OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
+                    absent=["WORK/REQ.TXT", "OUT/!-ABC"]),
+             packer={"WORK/PKZIP.EXE": "zipmove"}, cwd="WORK"),
+    Scenario("/.. climbs as \\.. does and stops at the root",
+             {"WORK/SUB/INIT.SRV": settings(message_root=b"/../WORK/./../MSG/", output_dir=b"C:/OUT/."),
+              "WORK/SUB/REQ.TXT": request(), "MSG/MAIL2/M_000012.MES": MESSAGE_12}, ["REQ.TXT"],
+             Expect(report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["WORK/SUB/REQ.TXT"]),
+             dirs=["OUT"], cwd="WORK/SUB"),
 ]
