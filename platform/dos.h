@@ -26,16 +26,22 @@ enum : uint8_t {
     seekFromEnd = 2,
 };
 
-// The longest path the target takes, and the longest command tail it passes
-// a child: 79 and 126 on DOS, where the build sets them.
+// The longest path the target takes, the longest command tail it passes a
+// child, and the longest file name before its extension that it keeps
+// whole: 79, 126 and 8 on DOS, where the build sets them. DOS cuts a longer
+// name to 8 characters, which names another file.
 #ifndef REQSRV_PATH_LIMIT
 #define REQSRV_PATH_LIMIT 255
 #endif
 #ifndef REQSRV_TAIL_LIMIT
 #define REQSRV_TAIL_LIMIT 255
 #endif
+#ifndef REQSRV_NAME_LIMIT
+#define REQSRV_NAME_LIMIT 255
+#endif
 constexpr uint16_t targetPathLimit = REQSRV_PATH_LIMIT;
 constexpr uint16_t targetTailLimit = REQSRV_TAIL_LIMIT;
+constexpr uint16_t targetNameLimit = REQSRV_NAME_LIMIT;
 
 // 3Ch, attribute 0: create, or truncate to length 0.
 uint16_t dosCreate(const char* path, DosHandle* handle);

@@ -28,10 +28,13 @@ static void writeNotFound(TextFile& report, TextSpan number)
 }
 
 // The message's full path, or false when it is not to be had: a number
-// that is not a plain name is never looked up, and no path is cut to fit.
+// that is not a plain name is never looked up, and no name is cut to fit,
+// neither a path nor a file name longer than the target keeps whole.
 static bool findMessage(TextSpan messageRoot, TextSpan number)
 {
     if (!isPlainName(number))
+        return false;
+    if (2 + number.length > targetNameLimit)
         return false;
     bool whole = join(fileName, literal("M_"), number);
     whole = append(fileName, literal(".MES")) && whole;

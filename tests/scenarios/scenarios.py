@@ -128,7 +128,7 @@ SCENARIOS = [
              store(req=request(numbers=b"1234567 7654321"),
                    files={"MSG/MAIL6/M_1234567.MES": b"seitsem\x84n\r\n"}), ["REQ.TXT"],
              unpacked(entry(b"1234567", b"seitsem\x84n") + notice(b"7654321")), dirs=["OUT"],
-             **host_only("DOS cuts M_1234567.MES to an 8.3 name")),
+             **host_only("DOS would cut M_1234567.MES to another message's name, so it looks for none")),
     Scenario("a message in the current directory shadows the store",
              store(files={"M_000012.MES": b"paikallinen\r\n"}), ["REQ.TXT"],
              unpacked(entry(b"000012", b"paikallinen") + notice(b"000007")), dirs=["OUT"]),
@@ -243,4 +243,10 @@ SCENARIOS = [
               "WORK/SUB/REQ.TXT": request(), "MSG/MAIL2/M_000012.MES": MESSAGE_12}, ["REQ.TXT"],
              Expect(report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["WORK/SUB/REQ.TXT"]),
              dirs=["OUT"], cwd="WORK/SUB"),
+
+    # A number DOS would cut to another message's name.
+    Scenario("a number longer than six characters never serves the message DOS would cut it to",
+             store(req=request(numbers=b"1234567 0001234 12"),
+                   files={"MSG/MAIL6/M_123456.MES": b"toinen\r\n", "MSG/MAIL3/M_000123.MES": b"kolmas\r\n"}),
+             ["REQ.TXT"], unpacked(notice(b"1234567") + notice(b"0001234") + ENTRY_12), dirs=["OUT"]),
 ]
