@@ -43,6 +43,14 @@ constexpr uint16_t targetPathLimit = REQSRV_PATH_LIMIT;
 constexpr uint16_t targetTailLimit = REQSRV_TAIL_LIMIT;
 constexpr uint16_t targetNameLimit = REQSRV_NAME_LIMIT;
 
+// The size of a text file's buffer, and so of every write of a report but
+// its last: 128 bytes on DOS, inside the program's memory; 32 KiB on the
+// host, where each full buffer is one write(2) of the file system's own.
+#ifndef REQSRV_TEXT_BLOCK
+#define REQSRV_TEXT_BLOCK 32768
+#endif
+constexpr uint16_t targetTextBlock = REQSRV_TEXT_BLOCK;
+
 // 3Ch, attribute 0: create, or truncate to length 0.
 uint16_t dosCreate(const char* path, DosHandle* handle);
 // 3Dh, AL = 0: open for reading.

@@ -1,4 +1,4 @@
-// Line-oriented files through a 128-byte buffer. A failed operation leaves
+// Line-oriented files through a buffer of the target's block size. A failed operation leaves
 // its code in ioResult; the caller checks it with stopOnIoFailure.
 #ifndef REQSRV_PLATFORM_TEXT_FILE_H
 #define REQSRV_PLATFORM_TEXT_FILE_H
@@ -13,7 +13,7 @@ enum FileState : uint8_t {
 };
 
 enum : uint16_t {
-    textBufferSize = 128,
+    textBufferSize = targetTextBlock,
     textNameCapacity = targetPathLimit + 1,
 };
 

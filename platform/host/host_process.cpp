@@ -196,7 +196,7 @@ void dosConsoleOutput(uint8_t character)
     }
 }
 
-// Written bytes still held by the host reach their files, a stop included.
+// Writes are never held back, so nothing is left to pass on here.
 void dosTerminate(uint8_t code)
 {
     flushAllHandles();

@@ -19,6 +19,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
 from report_bytes import entry, notice, request, settings  # noqa: E402
 import tree  # noqa: E402
 from scenario import Expect, Scenario  # noqa: E402
+from scenarios import REPORT_BLOCK  # noqa: E402
 
 FILE_OPERATIONS = {
     "create": [3, 4, 5, 150, 152, 162],
@@ -34,8 +35,9 @@ QUERIES = {
     "execute": [2, 5, 8],
 }
 
-LONG_MESSAGE = b"R: alku\r\n" + b"".join(b"rivi %03d: \x84\x94 " % i + b"x" * (i % 50) + b"\r\n" for i in range(40))
-LONG_LINES = [b"rivi %03d: \x84\x94 " % i + b"x" * (i % 50) for i in range(40)]
+# Long enough for a report of more than two of the host's blocks.
+LONG_LINES = [b"rivi %04d: \x84\x94 " % i + b"x" * (i % 50) for i in range(2000)]
+LONG_MESSAGE = b"R: alku\r\n" + b"".join(line + b"\r\n" for line in LONG_LINES)
 MESSAGE_12 = b"R: vastaus\r\nHei!\r\n"
 
 
@@ -151,7 +153,7 @@ def check_stop(job_report, before, after, done, code, failed_index, calls):
             problems.append("the old archive was not left as it was")
     report = after.get("OUT/!-ABC")
     if report is not None:
-        whole_blocks = len(report) % 128 == 0 or len(report) == len(job_report)
+        whole_blocks = len(report) % REPORT_BLOCK["host"] == 0 or len(report) == len(job_report)
         if not job_report.startswith(report) or not whole_blocks:
             problems.append("the report holds %d bytes that are not whole blocks of the full one" % len(report))
     problems += check_outside_output(before, after, allow_request_gone=False)

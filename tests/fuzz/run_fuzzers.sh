@@ -55,11 +55,12 @@ build_variant() {
     done
 }
 
-# The host's path limits, and the DOS build's (79 and 126), where the
-# search's cut-off paths differ.
+# The host's limits, and the DOS build's: paths of 79 and tails of 126
+# characters, where the search's cut-off paths differ, and the 128-byte text
+# buffer, whose block edges the inputs reach.
 build_variant host "" text_file settings request report search
-build_variant dos "-DREQSRV_PATH_LIMIT=79 -DREQSRV_TAIL_LIMIT=126" search
-targets="text_file settings request report search search_dos"
+build_variant dos "-DREQSRV_PATH_LIMIT=79 -DREQSRV_TAIL_LIMIT=126 -DREQSRV_TEXT_BLOCK=128" search text_file
+targets="text_file text_file_dos settings request report search search_dos"
 
 failed=""
 for target in $targets; do

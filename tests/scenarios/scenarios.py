@@ -34,7 +34,7 @@ def packed(report, tag="ABC"):
 
 
 # The report's block on each build: a full buffer goes out as one write.
-REPORT_BLOCK = {"host": 128, "dos": 128}
+REPORT_BLOCK = {"host": 32768, "dos": 128}
 
 
 def lines_for_entry(size):

@@ -22,7 +22,7 @@ std::vector<std::string> linesOf(const std::string& bytes)
     openForReading(file);
     std::vector<std::string> lines;
     BoundedText<255> line;
-    while (!atEndOfFile(file) && lines.size() < 100) {
+    while (!atEndOfFile(file) && lines.size() < 10000) {
         readLine(file, line);
         lines.emplace_back(line.bytes, line.length);
     }
@@ -47,11 +47,11 @@ TEST(TextFile, LinesEndAtCarriageReturnsAndAtOneLineFeedAfterThem)
     EXPECT_EQ(linesOf(line255 + "\r\nnext"), (Lines{line255, "next"}));
     EXPECT_EQ(linesOf(std::string(300, 'y') + "\r\nnext\r\n"), (Lines{std::string(255, 'y'), "next"}));
     EXPECT_EQ(linesOf(std::string(300, 'y') + "\x1a" "z\r\n"), (Lines{std::string(255, 'y')}));
-    // Lines across the 128-byte blocks.
+    // Lines across the blocks, CR LF split between two of them too.
     std::string many;
     Lines expected;
-    for (int i = 0; i < 60; ++i) {
-        expected.push_back(std::string(i % 7, 'a' + i % 26));
+    for (int i = 0; many.size() < 2 * textBufferSize + 300; ++i) {
+        expected.push_back(std::string(i % 7 == 6 ? 255 : i % 7, 'a' + i % 26));
         many += expected.back() + "\r\n";
     }
     EXPECT_EQ(linesOf(many), expected);
@@ -96,16 +96,19 @@ TEST(TextFile, AStopLeavesOnlyTheWholeBlocksAlreadyWritten)
         std::string left;
     };
     const Case cases[] = {
-        {{block + block + std::string(textBufferSize / 2, 'r')}, block + block},
+        {{block, block, std::string(textBufferSize / 2, 'r')}, block + block},
         // A buffer that is exactly full is already on its way.
-        {{block + block}, block + block},
+        {{block, block}, block + block},
+        {{block.substr(1), "rr", block.substr(1)}, block + block},
         {{std::string(textBufferSize - 2, 'r'), "\r\n"}, std::string(textBufferSize - 2, 'r') + "\r\n"},
         {{std::string(textBufferSize - 1, 'r')}, ""},
     };
     for (const Case& c : cases) {
         ScratchFolder folder;
         EXPECT_EXIT(stopAfterWriting(c.texts), testing::ExitedWithCode(101), "");
-        EXPECT_EQ(folder.read("OUT.TXT"), c.left) << c.texts.size() << " texts, " << c.left.size() << " bytes left";
+        std::string left = folder.read("OUT.TXT");
+        EXPECT_TRUE(left == c.left) << c.texts.size() << " texts left " << left.size() << " bytes, wanted "
+                                    << c.left.size();
     }
 }
 
