@@ -25,9 +25,9 @@ HEADER_SIZE = 32
 
 def check_address(map_path):
     with open(map_path) as f:
-        match = re.search(r"^\s+0x([0-9a-f]+)\s+stopOnIoFailure\(\)", f.read(), re.M)
+        match = re.search(r"^\s+0x([0-9a-f]+)\s+checkIoResult\(\)", f.read(), re.M)
     if not match:
-        raise SystemExit("no stopOnIoFailure in %s" % map_path)
+        raise SystemExit("no checkIoResult in %s" % map_path)
     return int(match.group(1), 16)
 
 
