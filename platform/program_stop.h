@@ -9,11 +9,12 @@
 // with its code, reporting its own return address as the place.
 void checkIoResult();
 
-// The check as the service calls it, after every file operation. The empty
+// The check as the service calls it, after every file operation, always
+// inlined so that each call site calls the check itself. The empty
 // statement behind the call keeps it a call of its own: as the last thing a
 // function does, it would otherwise become a jump, and the place reported
 // would be the caller's.
-inline void stopOnIoFailure()
+__attribute__((always_inline)) inline void stopOnIoFailure()
 {
     checkIoResult();
     __asm__ volatile("");
