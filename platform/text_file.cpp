@@ -37,6 +37,7 @@ static void startBuffer(TextFile& file, FileState state)
     file.state = state;
     file.position = 0;
     file.end = 0;
+    file.dataStop = 0;
     file.dataEnded = false;
     file.lineCut = false;
 }
@@ -69,12 +70,11 @@ void createForWriting(TextFile& file)
     startBuffer(file, fileWriting);
 }
 
-// Gives the next byte without consuming it, or -1 at the end of the data.
-// A failed read counts as the end.
-static int peekByte(TextFile& file)
+// The buffer used up: reads the next block and gives its first byte, or -1
+// at the end of the data. A failed read counts as the end. Kept out of line,
+// as are the other rare paths below, so that the usual ones stay short.
+__attribute__((noinline)) static int readBlock(TextFile& file)
 {
-    if (file.position < file.end)
-        return static_cast<uint8_t>(file.buffer[file.position]);
     if (file.dataEnded)
         return -1;
     uint16_t count = 0;
@@ -86,10 +86,21 @@ static int peekByte(TextFile& file)
         file.end = 0;
     }
     if (code != 0 || count == 0) {
+        file.dataStop = 0;
         file.dataEnded = true;
         return -1;
     }
+    const void* endByte = __builtin_memchr(file.buffer, endOfData, file.end);
+    file.dataStop = endByte == nullptr ? file.end : static_cast<uint16_t>(static_cast<const char*>(endByte) - file.buffer);
     return static_cast<uint8_t>(file.buffer[0]);
+}
+
+// Gives the next byte without consuming it, or -1 at the end of the data.
+static inline int peekByte(TextFile& file)
+{
+    if (file.position < file.end)
+        return static_cast<uint8_t>(file.buffer[file.position]);
+    return readBlock(file);
 }
 
 // The compiler's own memory functions: the C library's on the host, the
@@ -133,14 +144,29 @@ static bool storeRun(TextFile& file, char* bytes, uint8_t* length, uint8_t capac
     return true;
 }
 
-void readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
+// The usual line: it and its CR stand in the buffer, with no 0x1A before
+// them. Gives false, having consumed nothing, for any other.
+static bool readWholeLine(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
 {
-    *length = 0;
-    file.lineCut = false;
-    if (file.state != fileReading) {
-        raiseIoFailure(codeNotOpenForInput);
-        return;
-    }
+    uint16_t clean = file.dataStop > file.position ? static_cast<uint16_t>(file.dataStop - file.position) : 0;
+    uint16_t look = clean <= capacity ? clean : static_cast<uint16_t>(capacity + 1);
+    const char* run = file.buffer + file.position;
+    const void* returnByte = __builtin_memchr(run, carriageReturn, look);
+    if (returnByte == nullptr)
+        return false;
+    uint16_t count = static_cast<uint16_t>(static_cast<const char*>(returnByte) - run);
+    copyBytes(bytes, run, count);
+    *length = static_cast<uint8_t>(count);
+    file.position = static_cast<uint16_t>(file.position + count + 1);
+    if (peekByte(file) == lineFeed)
+        ++file.position;
+    return true;
+}
+
+// Any line: across blocks, cut at the capacity, or ended by 0x1A or the
+// end of the data.
+__attribute__((noinline)) static void readAnyLine(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
+{
     while (peekByte(file) >= 0 && !storeRun(file, bytes, length, capacity)) {
     }
     for (;;) {
@@ -153,6 +179,18 @@ void readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity
     }
     if (peekByte(file) == lineFeed)
         ++file.position;
+}
+
+void readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
+{
+    *length = 0;
+    file.lineCut = false;
+    if (file.state != fileReading) {
+        raiseIoFailure(codeNotOpenForInput);
+        return;
+    }
+    if (!readWholeLine(file, bytes, length, capacity))
+        readAnyLine(file, bytes, length, capacity);
 }
 
 bool atEndOfFile(TextFile& file)
@@ -176,14 +214,9 @@ static void flushBuffer(TextFile& file)
     file.position = 0;
 }
 
-void writeText(TextFile& file, TextSpan text)
+// Text that fills the buffer: it goes out each time it is full.
+__attribute__((noinline)) static void writeFilling(TextFile& file, TextSpan text)
 {
-    if (ioResult != 0)
-        return;
-    if (file.state != fileWriting) {
-        raiseIoFailure(codeNotOpenForOutput);
-        return;
-    }
     uint16_t done = 0;
     while (done < text.length) {
         uint16_t room = static_cast<uint16_t>(textBufferSize - file.position);
@@ -199,6 +232,22 @@ void writeText(TextFile& file, TextSpan text)
                 return;
         }
     }
+}
+
+void writeText(TextFile& file, TextSpan text)
+{
+    if (ioResult != 0)
+        return;
+    if (file.state != fileWriting) {
+        raiseIoFailure(codeNotOpenForOutput);
+        return;
+    }
+    if (text.length >= textBufferSize - file.position) {
+        writeFilling(file, text);
+        return;
+    }
+    copyBytes(file.buffer + file.position, text.bytes, text.length);
+    file.position = static_cast<uint16_t>(file.position + text.length);
 }
 
 void endLine(TextFile& file)

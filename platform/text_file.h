@@ -24,6 +24,8 @@ struct TextFile {
     DosHandle handle;
     uint16_t position;
     uint16_t end;
+    // Where the first 0x1A of the block stands, or the end mark.
+    uint16_t dataStop;
     bool dataEnded;
     // About the last line read: whether bytes of it were dropped, and the first one.
     bool lineCut;
