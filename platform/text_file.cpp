@@ -256,6 +256,46 @@ void endLine(TextFile& file)
     writeText(file, TextSpan{lineEnd, 2});
 }
 
+static bool beginsWith(const char* line, uint16_t length, TextSpan prefix)
+{
+    if (length < prefix.length)
+        return false;
+    for (uint16_t i = 0; i < prefix.length; ++i) {
+        if (line[i] != prefix.bytes[i])
+            return false;
+    }
+    return true;
+}
+
+void copyWholeLines(TextFile& from, TextFile& to, TextSpan skipped, uint8_t capacity)
+{
+    if (ioResult != 0 || from.state != fileReading || to.state != fileWriting)
+        return;
+    const char* bytes = from.buffer;
+    uint16_t place = from.position;
+    uint16_t stop = from.dataStop;
+    // The kept lines since the last one left out, handed on together.
+    uint16_t runStart = place;
+    while (place < stop) {
+        uint16_t rest = static_cast<uint16_t>(stop - place);
+        uint16_t look = rest <= capacity ? rest : static_cast<uint16_t>(capacity + 1);
+        const void* returnByte = __builtin_memchr(bytes + place, carriageReturn, look);
+        if (returnByte == nullptr)
+            break;
+        uint16_t length = static_cast<uint16_t>(static_cast<const char*>(returnByte) - (bytes + place));
+        uint16_t feed = static_cast<uint16_t>(place + length + 1);
+        if (feed >= stop || bytes[feed] != lineFeed)
+            break;
+        if (beginsWith(bytes + place, length, skipped)) {
+            writeText(to, TextSpan{bytes + runStart, static_cast<uint16_t>(place - runStart)});
+            runStart = static_cast<uint16_t>(feed + 1);
+        }
+        place = static_cast<uint16_t>(feed + 1);
+    }
+    writeText(to, TextSpan{bytes + runStart, static_cast<uint16_t>(place - runStart)});
+    from.position = place;
+}
+
 void closeFile(TextFile& file)
 {
     if (file.state == fileClosed) {

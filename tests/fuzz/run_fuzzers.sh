@@ -55,12 +55,13 @@ build_variant() {
     done
 }
 
-# The host's limits, and the DOS build's: paths of 79 and tails of 126
-# characters, where the search's cut-off paths differ, and the 128-byte text
-# buffer, whose block edges the inputs reach.
+# The host's limits; the DOS build's paths of 79 and tails of 126
+# characters, where the search's cut-off paths differ; and the DOS build's
+# 128-byte text buffer, whose block edges the inputs reach.
 build_variant host "" text_file settings request report search
-build_variant dos "-DREQSRV_PATH_LIMIT=79 -DREQSRV_TAIL_LIMIT=126 -DREQSRV_TEXT_BLOCK=128" search text_file
-targets="text_file text_file_dos settings request report search search_dos"
+build_variant dos "-DREQSRV_PATH_LIMIT=79 -DREQSRV_TAIL_LIMIT=126" search
+build_variant block "-DREQSRV_TEXT_BLOCK=128" text_file report
+targets="text_file text_file_block settings request report report_block search search_dos"
 
 failed=""
 for target in $targets; do
@@ -76,7 +77,8 @@ for target in $targets; do
     corpus="$build/corpus/$target"
     rm -rf "$corpus"
     mkdir -p "$corpus" "$build/artifacts"
-    cp "$here/corpus/${target%_dos}"/* "$corpus"/
+    base=${target%_dos}
+    cp "$here/corpus/${base%_block}"/* "$corpus"/
     if "$build/${target}_fuzz" "$corpus" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
         -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-" >"$log" 2>&1; then
         outcome=passed
