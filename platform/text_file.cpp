@@ -267,6 +267,26 @@ static bool beginsWith(const char* line, uint16_t length, TextSpan prefix)
     return true;
 }
 
+#if defined(__SSE2__)
+// Bit i set for each CR among the 64 bytes, compared 16 at a time.
+static uint64_t carriageReturnsIn64(const char* bytes)
+{
+    typedef char Bytes16 __attribute__((vector_size(16)));
+    const Bytes16 returns = {carriageReturn, carriageReturn, carriageReturn, carriageReturn,
+                             carriageReturn, carriageReturn, carriageReturn, carriageReturn,
+                             carriageReturn, carriageReturn, carriageReturn, carriageReturn,
+                             carriageReturn, carriageReturn, carriageReturn, carriageReturn};
+    uint64_t found = 0;
+    for (int part = 0; part < 4; ++part) {
+        Bytes16 block;
+        __builtin_memcpy(&block, bytes + 16 * part, sizeof block);
+        uint64_t bits = static_cast<uint16_t>(__builtin_ia32_pmovmskb128(block == returns));
+        found |= bits << (16 * part);
+    }
+    return found;
+}
+#endif
+
 void copyWholeLines(TextFile& from, TextFile& to, TextSpan skipped, uint8_t capacity)
 {
     if (ioResult != 0 || from.state != fileReading || to.state != fileWriting)
@@ -276,7 +296,33 @@ void copyWholeLines(TextFile& from, TextFile& to, TextSpan skipped, uint8_t capa
     uint16_t stop = from.dataStop;
     // The kept lines since the last one left out, handed on together.
     uint16_t runStart = place;
-    while (place < stop) {
+    bool usual = true;
+#if defined(__SSE2__)
+    // Where the processor has 16-byte vectors, the CRs of 64 bytes at a time
+    // come from one bit mask: the loop then branches on a line's length once
+    // every 64 bytes, not once every line. A line begins at most one byte
+    // into a chunk, behind a CR LF that ends at the chunk's first byte.
+    for (uint16_t chunk = place; usual && stop - chunk >= 64; chunk = static_cast<uint16_t>(chunk + 64)) {
+        int skip = place > chunk ? place - chunk : 0;
+        uint64_t returns = carriageReturnsIn64(bytes + chunk) & (~static_cast<uint64_t>(0) << skip);
+        while (returns != 0) {
+            uint16_t end = static_cast<uint16_t>(chunk + __builtin_ctzll(returns));
+            returns &= returns - 1;
+            uint16_t length = static_cast<uint16_t>(end - place);
+            uint16_t feed = static_cast<uint16_t>(end + 1);
+            if (length > capacity || feed >= stop || bytes[feed] != lineFeed) {
+                usual = false;
+                break;
+            }
+            if (beginsWith(bytes + place, length, skipped)) {
+                writeText(to, TextSpan{bytes + runStart, static_cast<uint16_t>(place - runStart)});
+                runStart = static_cast<uint16_t>(feed + 1);
+            }
+            place = static_cast<uint16_t>(feed + 1);
+        }
+    }
+#endif
+    while (usual && place < stop) {
         uint16_t rest = static_cast<uint16_t>(stop - place);
         uint16_t look = rest <= capacity ? rest : static_cast<uint16_t>(capacity + 1);
         const void* returnByte = __builtin_memchr(bytes + place, carriageReturn, look);

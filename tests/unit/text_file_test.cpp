@@ -202,12 +202,14 @@ TEST(TextFile, WholeLinesCopiedInBlocksAreTheLinesReadOneByOne)
     std::string input;
     std::string expected;
     for (int i = 0; input.size() < 3 * textBufferSize; ++i) {
-        std::string text = std::string(i % 11 == 10 ? 255 : i % 40, static_cast<char>('a' + i % 26));
+        // Lines of up to 40 bytes, and now and then one of 255 or 256.
+        size_t length = i % 11 == 10 ? 255 + i % 2 : i % 40;
+        std::string text = std::string(length, static_cast<char>('a' + i % 26));
         if (i % 9 == 0)
-            text = "R:" + text;
+            text = "R:" + text.substr(std::min<size_t>(2, length));
         input += text + "\r\n";
         if (i % 9 != 0)
-            expected += text + "\r\n";
+            expected += text.substr(0, 255) + "\r\n";
     }
     EXPECT_TRUE(copiedLines(input) == expected);
     // A lone CR, a line of LFs, one too long, an "R:" cut short, and a 0x1A.
