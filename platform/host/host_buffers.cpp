@@ -70,7 +70,7 @@ ssize_t bufferedRead(int descriptor, void* bytes, size_t size)
 }
 
 // All of the bytes, or as many as the file system took before it was full;
-// -1 when it took none.
+// -1 when it took none or failed otherwise.
 ssize_t bufferedWrite(int descriptor, const void* bytes, size_t size)
 {
     Slot* slot = slotOf(descriptor, false);
@@ -81,7 +81,7 @@ ssize_t bufferedWrite(int descriptor, const void* bytes, size_t size)
         ssize_t put = write(descriptor, static_cast<const char*>(bytes) + done, size - done);
         if (put < 0 && errno == EINTR)
             continue;
-        if (put < 0 && done == 0)
+        if (put < 0 && (done == 0 || (errno != ENOSPC && errno != EDQUOT)))
             return -1;
         if (put <= 0)
             break;
