@@ -35,6 +35,9 @@ MISSING_EVERY = 10
 MISSING_FROM = 5
 CALLGRIND_CASE = (10, 64 * KIB)
 FULL_JOB_CASES = ((40, 4 * KIB), (10, 1 * MIB))
+# Mail-like messages: every line 0 to 60 bytes long.
+SHORT_LINE_CASES = ((40, 1 * MIB),)
+SHORT_LINE_LIMIT = 60
 
 SETTINGS = (
     b"# Viestij\x84rjestelm\x84n asetukset\r\n"
@@ -66,9 +69,21 @@ def message_line(rng):
     return b" ".join(words)[:200]
 
 
-def line_pool(seed):
+def short_message_line(rng):
+    """One line of 0 to 60 bytes without its end, R: lines among them."""
+    kind = rng.random()
+    if kind < 0.06:
+        return (b"R: " + b" ".join(rng.choices(WORDS, k=rng.randint(1, 6))).upper())[:SHORT_LINE_LIMIT]
+    if kind < 0.14:
+        return b""
+    words = rng.choices(WORDS, k=rng.randint(1, 10))
+    return b" ".join(words)[:rng.randint(1, SHORT_LINE_LIMIT)]
+
+
+def line_pool(seed, short=False):
     rng = random.Random(seed)
-    return [message_line(rng) + b"\r\n" for _ in range(4096)]
+    make = short_message_line if short else message_line
+    return [make(rng) + b"\r\n" for _ in range(4096)]
 
 
 def message_bytes(pool, rng, size):
@@ -115,7 +130,7 @@ def message_path(root, number):
 class Store:
     """A drive C: holding init.srv, MSG/mailN/ and OUT/ for one message size."""
 
-    def __init__(self, root, size):
+    def __init__(self, root, size, short=False):
         self.root = root
         self.size = size
         self.numbers = requested_numbers()
@@ -124,7 +139,7 @@ class Store:
             os.makedirs(os.path.join(root, "MSG", "mail" + digit), exist_ok=True)
         with open(os.path.join(root, "INIT.SRV"), "wb") as f:
             f.write(SETTINGS)
-        pool = line_pool(size)
+        pool = line_pool(size, short)
         rng = random.Random(size + 1)
         for index, number in enumerate(self.numbers):
             if is_missing(index):
@@ -403,6 +418,7 @@ def main():
     print()
     print(HEADER)
     results = {}
+    short_results = {}
     callgrind = None
     full_rows = []
     try:
@@ -425,6 +441,19 @@ def main():
                 if full_size == size:
                     full_rows.append(full_job(options, store, count))
             store.remove()
+        for count, size in SHORT_LINE_CASES:
+            if size > max(options.sizes):
+                continue
+            store = Store(os.path.join(options.scratch, "short-%d" % size), size, short=True)
+            report_size = check_same_report(store, count, options)
+            measure_floor(options, store, count)
+            program = measure_program(options, store, count)
+            script = measure_script(options, store, count, pack=False)
+            floor = measure_floor(options, store, count)
+            short_results[(size, count)] = (program, script, floor, report_size)
+            print(row("%d x %s short" % (count, size_name(size)), report_size / MIB, program, script, floor),
+                  flush=True)
+            store.remove()
     finally:
         if made_scratch:
             shutil.rmtree(options.scratch, ignore_errors=True)
@@ -435,6 +464,11 @@ def main():
     print("every case: the script's report bytes equal the program's")
     growth(results, options)
     targets(results, options)
+    for (size, count), r in short_results.items():
+        ratio = r[0].wall / r[2].wall
+        print("target program/floor <= 2 on %d x %s of lines of 0 to %d bytes: %.2f -> %s"
+              % (count, size_name(size), SHORT_LINE_LIMIT, ratio, "met" if ratio <= 2 else "NOT met"))
+        print("  program peak RSS there: %s KiB" % r[0].rss)
     if callgrind:
         count, error = callgrind
         if count is None:

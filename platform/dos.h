@@ -26,16 +26,30 @@ enum : uint8_t {
     seekFromEnd = 2,
 };
 
-// The longest path the target takes, and the longest command tail it passes
-// a child: 79 and 126 on DOS, where the build sets them.
+// The longest path the target takes, the longest command tail it passes a
+// child, and the longest file name before its extension that it keeps
+// whole: 79, 126 and 8 on DOS, where the build sets them. DOS cuts a longer
+// name to 8 characters, which names another file.
 #ifndef REQSRV_PATH_LIMIT
 #define REQSRV_PATH_LIMIT 255
 #endif
 #ifndef REQSRV_TAIL_LIMIT
 #define REQSRV_TAIL_LIMIT 255
 #endif
+#ifndef REQSRV_NAME_LIMIT
+#define REQSRV_NAME_LIMIT 255
+#endif
 constexpr uint16_t targetPathLimit = REQSRV_PATH_LIMIT;
 constexpr uint16_t targetTailLimit = REQSRV_TAIL_LIMIT;
+constexpr uint16_t targetNameLimit = REQSRV_NAME_LIMIT;
+
+// The size of a text file's buffer, and so of every write of a report but
+// its last: 128 bytes on DOS, inside the program's memory; 32 KiB on the
+// host, where each full buffer is one write(2) of the file system's own.
+#ifndef REQSRV_TEXT_BLOCK
+#define REQSRV_TEXT_BLOCK 32768
+#endif
+constexpr uint16_t targetTextBlock = REQSRV_TEXT_BLOCK;
 
 // 3Ch, attribute 0: create, or truncate to length 0.
 uint16_t dosCreate(const char* path, DosHandle* handle);

@@ -10,6 +10,12 @@ static char currentDirectory[targetPathLimit + 1];
 // Where each kept component of an expanded path begins.
 static uint8_t componentStart[targetPathLimit];
 
+// "\" and "/" both separate the parts of a path, as DOS itself takes them.
+static bool isSeparator(char character)
+{
+    return character == '\\' || character == '/';
+}
+
 static bool exists(TextSpan path)
 {
     if (!copyAsPath(path, pathForDos, sizeof pathForDos))
@@ -24,7 +30,7 @@ static bool tryEntry(TextSpan entry, TextSpan name)
 {
     bool whole = store(candidate, entry);
     char last = entry.length > 0 ? entry.bytes[entry.length - 1] : 0;
-    if (last != ':' && last != '\\')
+    if (last != ':' && !isSeparator(last))
         whole = appendCharacter(candidate, '\\') && whole;
     whole = append(candidate, name) && whole;
     return whole && exists(span(candidate));
@@ -68,7 +74,7 @@ static bool assemble(TextSpan path)
     }
     char prefix[2] = {drive, ':'};
     bool whole = store(assembled, TextSpan{prefix, 2});
-    if (rest.length == 0 || rest.bytes[0] != '\\') {
+    if (rest.length == 0 || !isSeparator(rest.bytes[0])) {
         whole = appendCharacter(assembled, '\\') && whole;
         uint8_t driveNumber = static_cast<uint8_t>(drive - 'A' + 1);
         if (dosCurrentDirectory(driveNumber, currentDirectory, sizeof currentDirectory) == 0) {
@@ -93,15 +99,17 @@ static bool isDots(TextSpan component, uint16_t count)
 }
 
 // The components behind "X:\" one by one: "." dropped, ".." dropping the
-// one before it but never the root; doubled and final "\" kept.
+// one before it but never the root; doubled and final separators kept, each
+// written as "\".
 static void normalise(TextSpan whole, PathText& full)
 {
-    store(full, part(whole, 1, 3));
+    const char root[3] = {whole.bytes[0], ':', '\\'};
+    store(full, TextSpan{root, 3});
     uint8_t kept = 0;
     uint16_t place = 3;
     for (;;) {
         uint16_t end = place;
-        while (end < whole.length && whole.bytes[end] != '\\')
+        while (end < whole.length && !isSeparator(whole.bytes[end]))
             ++end;
         TextSpan component{whole.bytes + place, static_cast<uint16_t>(end - place)};
         if (isDots(component, 2)) {

@@ -58,7 +58,7 @@ __attribute__((noinline))
 #else
 __attribute__((noipa))
 #endif
-void stopOnIoFailure()
+void checkIoResult()
 {
     if (ioResult == 0)
         return;

@@ -5,9 +5,20 @@
 
 #include "dos.h"
 
-// Returns when ioResult is 0; otherwise stops the program with its code,
-// reporting the place just behind the call.
-void stopOnIoFailure();
+// The check itself: returns when ioResult is 0; otherwise stops the program
+// with its code, reporting its own return address as the place.
+void checkIoResult();
+
+// The check as the service calls it, after every file operation, always
+// inlined so that each call site calls the check itself. The empty
+// statement behind the call keeps it a call of its own: as the last thing a
+// function does, it would otherwise become a jump, and the place reported
+// would be the caller's.
+__attribute__((always_inline)) inline void stopOnIoFailure()
+{
+    checkIoResult();
+    __asm__ volatile("");
+}
 
 [[noreturn]] void stopProgram(uint16_t code, const void* place);
 [[noreturn]] void endProgram(uint16_t code);

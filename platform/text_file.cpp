@@ -37,6 +37,7 @@ static void startBuffer(TextFile& file, FileState state)
     file.state = state;
     file.position = 0;
     file.end = 0;
+    file.dataStop = 0;
     file.dataEnded = false;
     file.lineCut = false;
 }
@@ -69,27 +70,37 @@ void createForWriting(TextFile& file)
     startBuffer(file, fileWriting);
 }
 
-// Gives the next byte without consuming it, or -1 at the end of the data.
-// A failed read counts as the end.
-static int peekByte(TextFile& file)
+// The buffer used up: reads the next block and gives its first byte, or -1
+// at the end of the data. A failed read counts as the end. Kept out of line,
+// as are the other rare paths below, so that the usual ones stay short.
+__attribute__((noinline)) static int readBlock(TextFile& file)
 {
-    if (file.position < file.end)
-        return static_cast<uint8_t>(file.buffer[file.position]);
     if (file.dataEnded)
         return -1;
     uint16_t count = 0;
     uint16_t code = dosRead(file.handle, file.buffer, textBufferSize, &count);
     file.position = 0;
-    file.end = static_cast<uint8_t>(count);
+    file.end = count;
     if (code != 0) {
         raiseIoFailure(code);
         file.end = 0;
     }
     if (code != 0 || count == 0) {
+        file.dataStop = 0;
         file.dataEnded = true;
         return -1;
     }
+    const void* endByte = __builtin_memchr(file.buffer, endOfData, file.end);
+    file.dataStop = endByte == nullptr ? file.end : static_cast<uint16_t>(static_cast<const char*>(endByte) - file.buffer);
     return static_cast<uint8_t>(file.buffer[0]);
+}
+
+// Gives the next byte without consuming it, or -1 at the end of the data.
+static inline int peekByte(TextFile& file)
+{
+    if (file.position < file.end)
+        return static_cast<uint8_t>(file.buffer[file.position]);
+    return readBlock(file);
 }
 
 // The compiler's own memory functions: the C library's on the host, the
@@ -119,7 +130,7 @@ static bool storeRun(TextFile& file, char* bytes, uint8_t* length, uint8_t capac
     size_t count = lineEndIn(run, limit);
     copyBytes(bytes + *length, run, count);
     *length = static_cast<uint8_t>(*length + count);
-    file.position = static_cast<uint8_t>(file.position + count);
+    file.position = static_cast<uint16_t>(file.position + count);
     if (count < limit)
         return true;
     if (count == available)
@@ -133,14 +144,29 @@ static bool storeRun(TextFile& file, char* bytes, uint8_t* length, uint8_t capac
     return true;
 }
 
-void readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
+// The usual line: it and its CR stand in the buffer, with no 0x1A before
+// them. Gives false, having consumed nothing, for any other.
+static bool readWholeLine(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
 {
-    *length = 0;
-    file.lineCut = false;
-    if (file.state != fileReading) {
-        raiseIoFailure(codeNotOpenForInput);
-        return;
-    }
+    uint16_t clean = file.dataStop > file.position ? static_cast<uint16_t>(file.dataStop - file.position) : 0;
+    uint16_t look = clean <= capacity ? clean : static_cast<uint16_t>(capacity + 1);
+    const char* run = file.buffer + file.position;
+    const void* returnByte = __builtin_memchr(run, carriageReturn, look);
+    if (returnByte == nullptr)
+        return false;
+    uint16_t count = static_cast<uint16_t>(static_cast<const char*>(returnByte) - run);
+    copyBytes(bytes, run, count);
+    *length = static_cast<uint8_t>(count);
+    file.position = static_cast<uint16_t>(file.position + count + 1);
+    if (peekByte(file) == lineFeed)
+        ++file.position;
+    return true;
+}
+
+// Any line: across blocks, cut at the capacity, or ended by 0x1A or the
+// end of the data.
+__attribute__((noinline)) static void readAnyLine(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
+{
     while (peekByte(file) >= 0 && !storeRun(file, bytes, length, capacity)) {
     }
     for (;;) {
@@ -153,6 +179,18 @@ void readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity
     }
     if (peekByte(file) == lineFeed)
         ++file.position;
+}
+
+void readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
+{
+    *length = 0;
+    file.lineCut = false;
+    if (file.state != fileReading) {
+        raiseIoFailure(codeNotOpenForInput);
+        return;
+    }
+    if (!readWholeLine(file, bytes, length, capacity))
+        readAnyLine(file, bytes, length, capacity);
 }
 
 bool atEndOfFile(TextFile& file)
@@ -176,6 +214,26 @@ static void flushBuffer(TextFile& file)
     file.position = 0;
 }
 
+// Text that fills the buffer: it goes out each time it is full.
+__attribute__((noinline)) static void writeFilling(TextFile& file, TextSpan text)
+{
+    uint16_t done = 0;
+    while (done < text.length) {
+        uint16_t room = static_cast<uint16_t>(textBufferSize - file.position);
+        uint16_t count = static_cast<uint16_t>(text.length - done) < room ? static_cast<uint16_t>(text.length - done) : room;
+        copyBytes(file.buffer + file.position, text.bytes + done, count);
+        file.position = static_cast<uint16_t>(file.position + count);
+        done = static_cast<uint16_t>(done + count);
+        // A full buffer goes out at once, so that a stop keeps every
+        // whole block written before it.
+        if (file.position == textBufferSize) {
+            flushBuffer(file);
+            if (ioResult != 0)
+                return;
+        }
+    }
+}
+
 void writeText(TextFile& file, TextSpan text)
 {
     if (ioResult != 0)
@@ -184,25 +242,104 @@ void writeText(TextFile& file, TextSpan text)
         raiseIoFailure(codeNotOpenForOutput);
         return;
     }
-    uint16_t done = 0;
-    while (done < text.length) {
-        if (file.position == textBufferSize) {
-            flushBuffer(file);
-            if (ioResult != 0)
-                return;
-        }
-        uint16_t room = static_cast<uint16_t>(textBufferSize - file.position);
-        uint16_t count = static_cast<uint16_t>(text.length - done) < room ? static_cast<uint16_t>(text.length - done) : room;
-        copyBytes(file.buffer + file.position, text.bytes + done, count);
-        file.position = static_cast<uint8_t>(file.position + count);
-        done = static_cast<uint16_t>(done + count);
+    if (text.length >= textBufferSize - file.position) {
+        writeFilling(file, text);
+        return;
     }
+    copyBytes(file.buffer + file.position, text.bytes, text.length);
+    file.position = static_cast<uint16_t>(file.position + text.length);
 }
 
 void endLine(TextFile& file)
 {
     static const char lineEnd[2] = {carriageReturn, lineFeed};
     writeText(file, TextSpan{lineEnd, 2});
+}
+
+static bool beginsWith(const char* line, uint16_t length, TextSpan prefix)
+{
+    if (length < prefix.length)
+        return false;
+    for (uint16_t i = 0; i < prefix.length; ++i) {
+        if (line[i] != prefix.bytes[i])
+            return false;
+    }
+    return true;
+}
+
+#if defined(__SSE2__)
+// Bit i set for each CR among the 64 bytes, compared 16 at a time.
+static uint64_t carriageReturnsIn64(const char* bytes)
+{
+    typedef char Bytes16 __attribute__((vector_size(16)));
+    const Bytes16 returns = {carriageReturn, carriageReturn, carriageReturn, carriageReturn,
+                             carriageReturn, carriageReturn, carriageReturn, carriageReturn,
+                             carriageReturn, carriageReturn, carriageReturn, carriageReturn,
+                             carriageReturn, carriageReturn, carriageReturn, carriageReturn};
+    uint64_t found = 0;
+    for (int part = 0; part < 4; ++part) {
+        Bytes16 block;
+        __builtin_memcpy(&block, bytes + 16 * part, sizeof block);
+        uint64_t bits = static_cast<uint16_t>(__builtin_ia32_pmovmskb128(block == returns));
+        found |= bits << (16 * part);
+    }
+    return found;
+}
+#endif
+
+void copyWholeLines(TextFile& from, TextFile& to, TextSpan skipped, uint8_t capacity)
+{
+    if (ioResult != 0 || from.state != fileReading || to.state != fileWriting)
+        return;
+    const char* bytes = from.buffer;
+    uint16_t place = from.position;
+    uint16_t stop = from.dataStop;
+    // The kept lines since the last one left out, handed on together.
+    uint16_t runStart = place;
+    bool usual = true;
+#if defined(__SSE2__)
+    // Where the processor has 16-byte vectors, the CRs of 64 bytes at a time
+    // come from one bit mask: the loop then branches on a line's length once
+    // every 64 bytes, not once every line. A line begins at most one byte
+    // into a chunk, behind a CR LF that ends at the chunk's first byte.
+    for (uint16_t chunk = place; usual && stop - chunk >= 64; chunk = static_cast<uint16_t>(chunk + 64)) {
+        int skip = place > chunk ? place - chunk : 0;
+        uint64_t returns = carriageReturnsIn64(bytes + chunk) & (~static_cast<uint64_t>(0) << skip);
+        while (returns != 0) {
+            uint16_t end = static_cast<uint16_t>(chunk + __builtin_ctzll(returns));
+            returns &= returns - 1;
+            uint16_t length = static_cast<uint16_t>(end - place);
+            uint16_t feed = static_cast<uint16_t>(end + 1);
+            if (length > capacity || feed >= stop || bytes[feed] != lineFeed) {
+                usual = false;
+                break;
+            }
+            if (beginsWith(bytes + place, length, skipped)) {
+                writeText(to, TextSpan{bytes + runStart, static_cast<uint16_t>(place - runStart)});
+                runStart = static_cast<uint16_t>(feed + 1);
+            }
+            place = static_cast<uint16_t>(feed + 1);
+        }
+    }
+#endif
+    while (usual && place < stop) {
+        uint16_t rest = static_cast<uint16_t>(stop - place);
+        uint16_t look = rest <= capacity ? rest : static_cast<uint16_t>(capacity + 1);
+        const void* returnByte = __builtin_memchr(bytes + place, carriageReturn, look);
+        if (returnByte == nullptr)
+            break;
+        uint16_t length = static_cast<uint16_t>(static_cast<const char*>(returnByte) - (bytes + place));
+        uint16_t feed = static_cast<uint16_t>(place + length + 1);
+        if (feed >= stop || bytes[feed] != lineFeed)
+            break;
+        if (beginsWith(bytes + place, length, skipped)) {
+            writeText(to, TextSpan{bytes + runStart, static_cast<uint16_t>(place - runStart)});
+            runStart = static_cast<uint16_t>(feed + 1);
+        }
+        place = static_cast<uint16_t>(feed + 1);
+    }
+    writeText(to, TextSpan{bytes + runStart, static_cast<uint16_t>(place - runStart)});
+    from.position = place;
 }
 
 void closeFile(TextFile& file)

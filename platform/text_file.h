@@ -1,4 +1,4 @@
-// Line-oriented files through a 128-byte buffer. A failed operation leaves
+// Line-oriented files through a buffer of the target's block size. A failed operation leaves
 // its code in ioResult; the caller checks it with stopOnIoFailure.
 #ifndef REQSRV_PLATFORM_TEXT_FILE_H
 #define REQSRV_PLATFORM_TEXT_FILE_H
@@ -13,7 +13,7 @@ enum FileState : uint8_t {
 };
 
 enum : uint16_t {
-    textBufferSize = 128,
+    textBufferSize = targetTextBlock,
     textNameCapacity = targetPathLimit + 1,
 };
 
@@ -22,8 +22,10 @@ struct TextFile {
     bool nameUsable;
     FileState state;
     DosHandle handle;
-    uint8_t position;
-    uint8_t end;
+    uint16_t position;
+    uint16_t end;
+    // Where the first 0x1A of the block stands, or the end mark.
+    uint16_t dataStop;
     bool dataEnded;
     // About the last line read: whether bytes of it were dropped, and the first one.
     bool lineCut;
@@ -43,6 +45,13 @@ void readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity
 bool atEndOfFile(TextFile& file);
 void writeText(TextFile& file, TextSpan text);
 void endLine(TextFile& file);
+// Copies, unchanged, the lines that stand whole in the reading file's
+// buffer: each ended by CR LF, at most capacity bytes long and before any
+// 0x1A. Lines that begin with skipped are left out. Stops at the first other
+// line, for readLine to take, and at the end of the buffer: it reads
+// nothing. A failed write stops it, with its code in ioResult. The same
+// bytes reach the target as readLine, writeText and endLine would give.
+void copyWholeLines(TextFile& from, TextFile& to, TextSpan skipped, uint8_t capacity);
 void closeFile(TextFile& file);
 void eraseFile(TextFile& file);
 

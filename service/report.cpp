@@ -10,7 +10,8 @@ static PathText fileName;
 static PathText directoryList;
 static PathText located;
 static PathText expanded;
-static BoundedText<255> messageLine;
+enum : uint8_t { messageLineCapacity = 255 };
+static BoundedText<messageLineCapacity> messageLine;
 
 void formReportName(TextSpan outputDir, TextSpan requesterTag, PathText& name)
 {
@@ -28,10 +29,13 @@ static void writeNotFound(TextFile& report, TextSpan number)
 }
 
 // The message's full path, or false when it is not to be had: a number
-// that is not a plain name is never looked up, and no path is cut to fit.
+// that is not a plain name is never looked up, and no name is cut to fit,
+// neither a path nor a file name longer than the target keeps whole.
 static bool findMessage(TextSpan messageRoot, TextSpan number)
 {
     if (!isPlainName(number))
+        return false;
+    if (2 + number.length > targetNameLimit)
         return false;
     bool whole = join(fileName, literal("M_"), number);
     whole = append(fileName, literal(".MES")) && whole;
@@ -47,10 +51,12 @@ static bool findMessage(TextSpan messageRoot, TextSpan number)
     return expanded.length != 0;
 }
 
-static bool isReplyLine(const BoundedText<255>& line)
+static bool isReplyLine(const BoundedText<messageLineCapacity>& line)
 {
     return line.length >= 2 && line.bytes[0] == 'R' && line.bytes[1] == ':';
 }
+
+static const TextSpan replyMark = {"R:", 2};
 
 void appendMessage(TextFile& report, TextFile& messageFile, TextSpan messageRoot, TextSpan number)
 {
@@ -69,6 +75,9 @@ void appendMessage(TextFile& report, TextFile& messageFile, TextSpan messageRoot
     stopOnIoFailure();
 
     for (;;) {
+        // Most lines go across in blocks; readLine takes the others.
+        copyWholeLines(messageFile, report, replyMark, messageLineCapacity);
+        stopOnIoFailure();
         bool ended = atEndOfFile(messageFile);
         stopOnIoFailure();
         if (ended)

@@ -24,11 +24,13 @@ static void readCountedLine(TextFile& file, int& counted, int wanted)
     }
 }
 
-// "\" is appended to a line that does not end in one, before the cut to 70.
+// "\" is appended to a line that does not end in a separator ("\" or "/"),
+// before the cut to 70.
 static void formDirectory(BoundedText<70>& directory)
 {
     store(directory, span(line));
-    if (line.length == 0 || line.bytes[line.length - 1] != '\\') {
+    char last = line.length > 0 ? line.bytes[line.length - 1] : 0;
+    if (last != '\\' && last != '/') {
         if (line.length < 70)
             appendCharacter(directory, '\\');
     }

@@ -9,13 +9,13 @@ namespace host {
 namespace {
 
 const size_t blockSize = 64 * 1024;
+// A read at least this large gains nothing from the block: it goes to the
+// file at once.
+const size_t directReadSize = 16 * 1024;
 const int slotCount = 8;
-
-enum class Mode { idle, reading, writing };
 
 struct Slot {
     int descriptor = -1;
-    Mode mode = Mode::idle;
     size_t start = 0;
     size_t end = 0;
     char bytes[blockSize];
@@ -34,7 +34,6 @@ Slot* slotOf(int descriptor, bool make)
     for (Slot& slot : slots) {
         if (slot.descriptor < 0) {
             slot.descriptor = descriptor;
-            slot.mode = Mode::idle;
             slot.start = slot.end = 0;
             return &slot;
         }
@@ -42,34 +41,12 @@ Slot* slotOf(int descriptor, bool make)
     return nullptr;
 }
 
-bool writeAll(int descriptor, const char* bytes, size_t size)
+// Back to no buffered bytes: the read-ahead is given back to the file.
+void settle(Slot& slot)
 {
-    while (size > 0) {
-        ssize_t put = write(descriptor, bytes, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        bytes += put;
-        size -= static_cast<size_t>(put);
-    }
-    return true;
-}
-
-// Back to no buffered bytes: written ones passed on, read-ahead given back.
-bool settle(Slot& slot)
-{
-    bool passed = true;
-    if (slot.mode == Mode::writing)
-        passed = writeAll(slot.descriptor, slot.bytes + slot.start, slot.end - slot.start);
-    else if (slot.mode == Mode::reading && slot.end > slot.start)
+    if (slot.end > slot.start)
         lseek(slot.descriptor, -static_cast<off_t>(slot.end - slot.start), SEEK_CUR);
-    slot.mode = Mode::idle;
     slot.start = slot.end = 0;
-    return passed;
 }
 
 } // namespace
@@ -77,15 +54,12 @@ bool settle(Slot& slot)
 ssize_t bufferedRead(int descriptor, void* bytes, size_t size)
 {
     Slot* slot = slotOf(descriptor, true);
-    if (slot == nullptr)
+    if (slot == nullptr || (slot->start == slot->end && size >= directReadSize))
         return read(descriptor, bytes, size);
-    if (slot->mode == Mode::writing && !settle(*slot))
-        return -1;
     if (slot->start == slot->end) {
         ssize_t got = read(descriptor, slot->bytes, blockSize);
         if (got <= 0)
             return got;
-        slot->mode = Mode::reading;
         slot->start = 0;
         slot->end = static_cast<size_t>(got);
     }
@@ -95,28 +69,32 @@ ssize_t bufferedRead(int descriptor, void* bytes, size_t size)
     return static_cast<ssize_t>(count);
 }
 
+// All of the bytes, or as many as the file system took before it was full;
+// -1 when it took none or failed otherwise.
 ssize_t bufferedWrite(int descriptor, const void* bytes, size_t size)
 {
-    Slot* slot = slotOf(descriptor, true);
-    if (slot == nullptr)
-        return write(descriptor, bytes, size);
-    if (slot->mode == Mode::reading)
+    Slot* slot = slotOf(descriptor, false);
+    if (slot != nullptr)
         settle(*slot);
-    if (slot->end + size > blockSize && !settle(*slot))
-        return -1;
-    if (size >= blockSize)
-        return writeAll(descriptor, static_cast<const char*>(bytes), size) ? static_cast<ssize_t>(size) : -1;
-    memcpy(slot->bytes + slot->end, bytes, size);
-    slot->end += size;
-    slot->mode = Mode::writing;
-    return static_cast<ssize_t>(size);
+    size_t done = 0;
+    while (done < size) {
+        ssize_t put = write(descriptor, static_cast<const char*>(bytes) + done, size - done);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0 && (done == 0 || (errno != ENOSPC && errno != EDQUOT)))
+            return -1;
+        if (put <= 0)
+            break;
+        done += static_cast<size_t>(put);
+    }
+    return static_cast<ssize_t>(done);
 }
 
 off_t bufferedSeek(int descriptor, off_t offset, int whence)
 {
     Slot* slot = slotOf(descriptor, false);
-    if (slot != nullptr && !settle(*slot))
-        return -1;
+    if (slot != nullptr)
+        settle(*slot);
     return lseek(descriptor, offset, whence);
 }
 
@@ -125,9 +103,9 @@ int releaseHandle(int descriptor)
     Slot* slot = slotOf(descriptor, false);
     if (slot == nullptr)
         return 0;
-    bool passed = settle(*slot);
+    settle(*slot);
     slot->descriptor = -1;
-    return passed ? 0 : -1;
+    return 0;
 }
 
 void flushAllHandles()

@@ -19,8 +19,6 @@ using namespace host;
 
 namespace {
 
-volatile sig_atomic_t inSignalHandler;
-
 // Long enough for any argument line that a run can make sense of.
 char commandTail[32768];
 uint16_t commandTailLength;
@@ -173,11 +171,6 @@ uint16_t spawnError(int error)
 
 namespace host {
 
-void endingInSignalHandler()
-{
-    inSignalHandler = 1;
-}
-
 void setUpProcess(int argc, char** argv)
 {
     setUpDrives();
@@ -207,12 +200,9 @@ void dosConsoleOutput(uint8_t character)
     }
 }
 
-// Written bytes still held by the host reach their files, a stop included,
-// unless a signal handler ends the program: it may have cut into a write.
+// Writes are never held back, so nothing is left to pass on here.
 void dosTerminate(uint8_t code)
 {
-    if (!inSignalHandler)
-        flushAllHandles();
     writeCallLog();
     endByDeferredBreak();
     _exit(code);

@@ -8,11 +8,6 @@ namespace host {
 // drives, and the signal dispositions in force.
 void setUpProcess(int argc, char** argv);
 
-// Said by a signal handler before it ends the program: the end then writes
-// out nothing held by the host, whose state the interrupted code may have
-// been changing.
-void endingInSignalHandler();
-
 }
 
 #endif

@@ -38,13 +38,11 @@ void setUpVectors()
 
 void onBreakSignal(int)
 {
-    host::endingInSignalHandler();
     onBreak();
 }
 
 void onDivideSignal(int, siginfo_t* info, void*)
 {
-    host::endingInSignalHandler();
     onDivideError(info->si_addr);
 }
 

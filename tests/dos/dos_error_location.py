@@ -9,6 +9,7 @@ import os
 import re
 import shutil
 import struct
+import subprocess
 import sys
 import tempfile
 
@@ -25,9 +26,9 @@ HEADER_SIZE = 32
 
 def check_address(map_path):
     with open(map_path) as f:
-        match = re.search(r"^\s+0x([0-9a-f]+)\s+stopOnIoFailure\(\)", f.read(), re.M)
+        match = re.search(r"^\s+0x([0-9a-f]+)\s+checkIoResult\(\)", f.read(), re.M)
     if not match:
-        raise SystemExit("no stopOnIoFailure in %s" % map_path)
+        raise SystemExit("no checkIoResult in %s" % map_path)
     return int(match.group(1), 16)
 
 
@@ -41,6 +42,19 @@ def calls_check_before(image, offset, target):
     return False
 
 
+def jumps_to_check(image, target):
+    """Every instruction of the image that goes to the check other than by a
+    call (a jump in its place would report the caller's place), from the
+    real-mode disassembly."""
+    with tempfile.NamedTemporaryFile(suffix=".bin") as copy:
+        copy.write(image)
+        copy.flush()
+        listing = subprocess.run(["objdump", "-D", "-b", "binary", "-m", "i8086", copy.name],
+                                 capture_output=True, text=True, check=True).stdout
+    reference = re.compile(r"^\s*([0-9a-f]+):\t[0-9a-f ]+\t(\w+)\s+0x%x$" % target, re.M)
+    return [(m.group(1), m.group(2)) for m in reference.finditer(listing) if not m.group(2).startswith("call")]
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--reqsrv", required=True)
@@ -50,6 +64,10 @@ def main():
     with open(options.reqsrv, "rb") as f:
         image = f.read()[HEADER_SIZE:]
     target = check_address(options.map)
+    jumps = jumps_to_check(image, target)
+    if jumps:
+        print("FAIL the check is reached by a jump at %s" % ", ".join("%s (%s)" % jump for jump in jumps))
+        return 1
     scratch = tempfile.mkdtemp(prefix="reqsrv-dos-location-")
     cases = [("a missing INIT.SRV", {"REQ.TXT": request()}, 2),
              ("a missing request", {"INIT.SRV": settings()}, 2),

@@ -12,6 +12,7 @@ import os
 import shutil
 import resource
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -21,6 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
 
 from report_bytes import entry, request, settings  # noqa: E402
+from scenarios import REPORT_BLOCK  # noqa: E402
 import tree  # noqa: E402
 
 BIG_LINE = b"\x84\x94 " + b"t" * 120
@@ -69,7 +71,8 @@ def expect_stop(done, code):
 
 def full_file_system(reqsrv, scratch):
     """The report fills a small file system: code 101, the request kept,
-    the report only whole blocks of what it should hold."""
+    the report the start of what it should hold: whole blocks, and of the
+    block whose write failed what the file system took."""
     site = os.path.join(scratch, "full")
     store = os.path.join(scratch, "store")
     os.makedirs(site)
@@ -85,8 +88,37 @@ def full_file_system(reqsrv, scratch):
             problems.append("the request was not kept")
         report = tree.read(os.path.join(site, "OUT", "!-ABC"))
         full = entry(b"000012", *([BIG_LINE] * 2000))
-        if len(report) % 128 or not full.startswith(report):
-            problems.append("the report's %d bytes are not whole blocks of the full report" % len(report))
+        if not report or not full.startswith(report):
+            problems.append("the report's %d bytes are not the start of the full report" % len(report))
+        return problems
+    finally:
+        umount(site)
+
+
+def full_then_unopenable(reqsrv, scratch):
+    """A message longer than a block fills a 16 KiB file system, and the next
+    message cannot be opened: the write's failure is the one reported (101),
+    not the open's (152) that comes after it."""
+    site = os.path.join(scratch, "small")
+    store = os.path.join(scratch, "store")
+    os.makedirs(site)
+    lines = [b"%05d " % i + b"v" * 70 for i in range(REPORT_BLOCK["host"] * 5 // 4 // 78)]
+    lay_out(store, {"MSG/MAIL2/M_000012.MES": b"".join(line + b"\r\n" for line in lines)})
+    os.makedirs(os.path.join(store, "MSG", "MAIL3"))
+    with socket.socket(socket.AF_UNIX) as listener:
+        listener.bind(os.path.join(store, "MSG", "MAIL3", "M_000013.MES"))
+    mount_tmpfs(site, "16k")
+    try:
+        files = {"INIT.SRV": settings(message_root=b"D:\\MSG\\"), "REQ.TXT": request(numbers=b"12 13")}
+        lay_out(site, files)
+        os.makedirs(os.path.join(site, "OUT"))
+        done = run(reqsrv, site, "C=%s;D=%s" % (site, store))
+        problems = expect_stop(done, 101)
+        if tree.read(os.path.join(site, "REQ.TXT")) != files["REQ.TXT"]:
+            problems.append("the request was not kept")
+        report = tree.read(os.path.join(site, "OUT", "!-ABC"))
+        if not report or not entry(b"000012", *lines).startswith(report):
+            problems.append("the report's %d bytes are not the start of the full report" % len(report))
         return problems
     finally:
         umount(site)
@@ -455,6 +487,8 @@ def main():
     cases = [
         ("a full file system gives 101", lambda s: full_file_system(reqsrv, s)),
         ("a read-only file system gives 150", lambda s: read_only_file_system(reqsrv, s)),
+        ("a full file system gives 101 before a message that cannot be opened",
+         lambda s: full_then_unopenable(reqsrv, s)),
         ("too few file handles give 4", lambda s: too_few_handles(reqsrv, s)),
         ("SIGINT while waiting ends with 255 and no report",
          lambda s: signal_while_waiting(reqsrv, s, signal.SIGINT, 255, False)),

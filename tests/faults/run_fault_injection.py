@@ -7,6 +7,7 @@ it stood; a failed search, directory query or child start stops nothing."""
 import argparse
 import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -19,6 +20,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
 from report_bytes import entry, notice, request, settings  # noqa: E402
 import tree  # noqa: E402
 from scenario import Expect, Scenario  # noqa: E402
+from scenarios import REPORT_BLOCK  # noqa: E402
 
 FILE_OPERATIONS = {
     "create": [3, 4, 5, 150, 152, 162],
@@ -34,8 +36,9 @@ QUERIES = {
     "execute": [2, 5, 8],
 }
 
-LONG_MESSAGE = b"R: alku\r\n" + b"".join(b"rivi %03d: \x84\x94 " % i + b"x" * (i % 50) + b"\r\n" for i in range(40))
-LONG_LINES = [b"rivi %03d: \x84\x94 " % i + b"x" * (i % 50) for i in range(40)]
+# Long enough for a report of more than two of the host's blocks.
+LONG_LINES = [b"rivi %04d: \x84\x94 " % i + b"x" * (i % 50) for i in range(2000)]
+LONG_MESSAGE = b"R: alku\r\n" + b"".join(line + b"\r\n" for line in LONG_LINES)
 MESSAGE_12 = b"R: vastaus\r\nHei!\r\n"
 
 
@@ -103,6 +106,23 @@ JOBS = [
 ]
 
 
+def places_behind_checks(program):
+    """Every place the report can name for a failed check: the address just
+    behind each call of the check, from the start of the image, as
+    "SSSS:OOOO" (the high and the low 16 bits), read from the disassembly."""
+    listing = subprocess.run(["objdump", "-d", "--no-show-raw-insn", program], capture_output=True, text=True,
+                             check=True).stdout
+    symbols = subprocess.run(["nm", program], capture_output=True, text=True, check=True).stdout
+    start = int(re.search(r"^([0-9a-f]+) \S __executable_start$", symbols, re.M).group(1), 16)
+    addresses = [(int(m.group(1), 16), m.group(2)) for m in re.finditer(r"^\s*([0-9a-f]+):\t(.*)$", listing, re.M)]
+    places = set()
+    for (_, instruction), (following, _) in zip(addresses, addresses[1:]):
+        if re.match(r"call\s.*<_Z13checkIoResultv>", instruction):
+            distance = following - start
+            places.add("%04X:%04X" % (distance >> 16, distance & 0xFFFF))
+    return places
+
+
 def snapshot(root):
     files = {}
     for folder, _, names in os.walk(root):
@@ -136,8 +156,11 @@ class Runner:
         return root, before, snapshot(root), done, calls
 
 
-def check_stop(job_report, before, after, done, code, failed_index, calls):
+def check_stop(job_report, before, after, done, code, failed_index, calls, places):
     problems = []
+    place = re.search(rb" at ([0-9A-F]{4}:[0-9A-F]{4})\.", done.stdout)
+    if place and place.group(1).decode() not in places:
+        problems.append("%s is not the place just behind a call of the check" % place.group(1).decode())
     if done.returncode != code % 256:
         problems.append("exit code %d, wanted %d" % (done.returncode, code))
     match = tree.ERROR_REPORT.fullmatch(done.stdout)
@@ -151,7 +174,7 @@ def check_stop(job_report, before, after, done, code, failed_index, calls):
             problems.append("the old archive was not left as it was")
     report = after.get("OUT/!-ABC")
     if report is not None:
-        whole_blocks = len(report) % 128 == 0 or len(report) == len(job_report)
+        whole_blocks = len(report) % REPORT_BLOCK["host"] == 0 or len(report) == len(job_report)
         if not job_report.startswith(report) or not whole_blocks:
             problems.append("the report holds %d bytes that are not whole blocks of the full one" % len(report))
     problems += check_outside_output(before, after, allow_request_gone=False)
@@ -194,6 +217,10 @@ def main():
     parser.add_argument("--zipmove", required=True)
     options = parser.parse_args()
     runner = Runner(os.path.abspath(options.reqsrv), os.path.abspath(options.zipmove))
+    places = places_behind_checks(options.reqsrv)
+    if len(places) < 10:
+        print("FAIL only %d calls of the check found in %s" % (len(places), options.reqsrv))
+        return 1
     passed = failed = calls_covered = 0
     for scenario, job_report in JOBS:
         root, before, after, done, calls = runner.run(scenario)
@@ -209,7 +236,7 @@ def main():
                 root, before, after, done, _ = runner.run(scenario, index, code)
                 tree.remove(root)
                 if call[0] in FILE_OPERATIONS:
-                    problems = check_stop(job_report, before, after, done, code, index, calls)
+                    problems = check_stop(job_report, before, after, done, code, index, calls, places)
                 else:
                     problems = check_query(job_report, before, after, done, call)
                 if problems:

@@ -16,3 +16,7 @@ fuzz_target(search)
 # The search once more with the DOS build's limits, where cut-off paths differ.
 fuzz_target(search_dos SOURCE search_fuzz.cpp CORPUS search
   DEFINES REQSRV_PATH_LIMIT=79 REQSRV_TAIL_LIMIT=126)
+# The text file and the report copy once more over the DOS build's 128-byte
+# text buffer, whose block edges short inputs reach.
+fuzz_target(text_file_block SOURCE text_file_fuzz.cpp CORPUS text_file DEFINES REQSRV_TEXT_BLOCK=128)
+fuzz_target(report_block SOURCE report_fuzz.cpp CORPUS report DEFINES REQSRV_TEXT_BLOCK=128)

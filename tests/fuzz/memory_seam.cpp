@@ -155,12 +155,12 @@ std::string canonicalPath(const std::string& path)
     }
     if (drive >= driveCount)
         return std::string();
-    if (rest.empty() || rest[0] != '\\')
+    if (rest.empty() || (rest[0] != '\\' && rest[0] != '/'))
         rest = currentDirectories[drive] + "\\" + rest;
     std::vector<std::string> kept;
     std::string component;
     for (size_t i = 0; i <= rest.size(); ++i) {
-        if (i < rest.size() && rest[i] != '\\') {
+        if (i < rest.size() && rest[i] != '\\' && rest[i] != '/') {
             component += upperCase(rest[i]);
             continue;
         }

@@ -66,7 +66,7 @@ static std::vector<std::string> components(const std::string& text)
     std::vector<std::string> parts;
     size_t place = 0;
     for (;;) {
-        size_t end = text.find('\\', place);
+        size_t end = text.find_first_of("\\/", place);
         if (end == std::string::npos) {
             parts.push_back(text.substr(place));
             return parts;
@@ -85,7 +85,7 @@ static std::string modelExpand(const std::string& path)
         rest = path.substr(2);
     }
     std::string whole = std::string(1, drive) + ":";
-    if (rest.empty() || rest[0] != '\\') {
+    if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
         whole += '\\';
         std::string directory;
         if (directoryOfDrive(drive, directory) && !directory.empty())
@@ -106,7 +106,7 @@ static std::string modelExpand(const std::string& path)
             kept.push_back(upperPart);
         }
     }
-    std::string full = whole.substr(0, 3);
+    std::string full = whole.substr(0, 2) + "\\";
     for (size_t i = 0; i < kept.size(); ++i)
         full += (i == 0 ? "" : "\\") + kept[i];
     return full;
@@ -140,7 +140,7 @@ static std::vector<std::string> modelCandidates(const std::string& name, const s
         place = end + 1;
     }
     for (const std::string& entry : entries) {
-        bool separated = !entry.empty() && (entry.back() == ':' || entry.back() == '\\');
+        bool separated = !entry.empty() && (entry.back() == ':' || entry.back() == '\\' || entry.back() == '/');
         candidates.push_back(entry + (separated ? "" : "\\") + name);
     }
     return candidates;

@@ -26,7 +26,7 @@ static bool readSettings()
 static std::string modelDirectory(const std::string& line)
 {
     std::string value = line;
-    if (value.empty() || value.back() != '\\')
+    if (value.empty() || (value.back() != '\\' && value.back() != '/'))
         value += '\\';
     return value.substr(0, 70);
 }

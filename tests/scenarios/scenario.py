@@ -33,6 +33,9 @@ class Scenario:
     expect: Expect
     dirs: List[str] = field(default_factory=list)
     readonly: List[str] = field(default_factory=list)
+    # Unix sockets laid out under these names: found by a search, but no
+    # open succeeds on them.
+    sockets: List[str] = field(default_factory=list)
     # Where a "pkzip.exe" is installed, and which: "zipmove" (the stand-in
     # packer), "failing" (ends with an error at once) or "recorder" (writes
     # its command tail to TAIL.TXT and does nothing else).

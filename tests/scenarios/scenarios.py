@@ -33,6 +33,33 @@ def packed(report, tag="ABC"):
                   absent=["REQ.TXT", "OUT/!-" + tag])
 
 
+# The report's block on each build: a full buffer goes out as one write.
+REPORT_BLOCK = {"host": 32768, "dos": 128}
+
+
+def lines_for_entry(size):
+    """Message lines that make the entry of a six-character number exactly
+    size bytes long."""
+    room = size - len(entry(b"000012"))
+    lines = []
+    while room > 0:
+        length = min(room, 257) - 2
+        if 0 < room - length - 2 < 2:
+            length -= 2
+        lines.append(b"%d" % len(lines) + b"x" * (length - len(b"%d" % len(lines))))
+        room -= length + 2
+    assert len(entry(b"000012", *lines)) == size
+    return lines
+
+
+def stop_after_one_block(target):
+    """A first entry that fills the report's first block exactly, then a
+    message that is found but cannot be opened: the stop keeps that block."""
+    lines = lines_for_entry(REPORT_BLOCK[target])
+    return store(req=request(numbers=b"12 13"),
+                 files={"MSG/MAIL2/M_000012.MES": b"".join(line + b"\r\n" for line in lines)}), entry(b"000012", *lines)
+
+
 DEEP_OUT = "C:\\" + "D1234567\\" * 6
 DEEP_OUT_TREE = "/".join(["D1234567"] * 6)
 
@@ -101,7 +128,7 @@ SCENARIOS = [
              store(req=request(numbers=b"1234567 7654321"),
                    files={"MSG/MAIL6/M_1234567.MES": b"seitsem\x84n\r\n"}), ["REQ.TXT"],
              unpacked(entry(b"1234567", b"seitsem\x84n") + notice(b"7654321")), dirs=["OUT"],
-             **host_only("DOS cuts M_1234567.MES to an 8.3 name")),
+             **host_only("DOS would cut M_1234567.MES to another message's name, so it looks for none")),
     Scenario("a message in the current directory shadows the store",
              store(files={"M_000012.MES": b"paikallinen\r\n"}), ["REQ.TXT"],
              unpacked(entry(b"000012", b"paikallinen") + notice(b"000007")), dirs=["OUT"]),
@@ -203,4 +230,35 @@ SCENARIOS = [
                     absent=["C/OUT/!-ABC", "WORK/OUT/!-ABC", "C/OUT/!-ABC.zip", "WORK/OUT/!-ABC.zip"]),
              dirs=["C/OUT", "WORK/OUT"], packer={"C/PKZIP.EXE": "zipmove", "WORK/PKZIP.EXE": "zipmove"},
              drive="C", cwd="WORK", **host_only("DOS always starts on a drive")),
+
+    # A stop keeps what went out before it.
+    Scenario("a report that fills its block exactly keeps that block at a stop",
+             stop_after_one_block("host")[0], ["REQ.TXT"],
+             Expect(exit=152, stdout="error", report=("OUT/!-ABC", stop_after_one_block("host")[1]),
+                    unchanged=["REQ.TXT"]),
+             dirs=["OUT"], sockets=["MSG/MAIL3/M_000013.MES"], **host_only("DOSBox does not see a socket in its drive")),
+
+    # "/" separates directories wherever a path is split or joined.
+    Scenario("a message root written with / serves from a directory below the root",
+             {"WORK/INIT.SRV": settings(message_root=b"/MSG/"), "WORK/REQ.TXT": request(),
+              "MSG/MAIL2/M_000012.MES": MESSAGE_12}, ["REQ.TXT"],
+             Expect(report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["WORK/REQ.TXT"]),
+             dirs=["OUT"], cwd="WORK"),
+    Scenario("a drive and / in both directories: the old archive is erased and the report packed",
+             {"WORK/INIT.SRV": settings(message_root=b"C:/MSG", output_dir=b"C:/OUT/"), "WORK/REQ.TXT": request(),
+              "MSG/MAIL2/M_000012.MES": MESSAGE_12, "OUT/!-ABC.zip": b"an old archive"}, ["REQ.TXT"],
+             Expect(archive=("OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
+                    absent=["WORK/REQ.TXT", "OUT/!-ABC"]),
+             packer={"WORK/PKZIP.EXE": "zipmove"}, cwd="WORK"),
+    Scenario("/.. climbs as \\.. does and stops at the root",
+             {"WORK/SUB/INIT.SRV": settings(message_root=b"/../WORK/./../MSG/", output_dir=b"C:/OUT/."),
+              "WORK/SUB/REQ.TXT": request(), "MSG/MAIL2/M_000012.MES": MESSAGE_12}, ["REQ.TXT"],
+             Expect(report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["WORK/SUB/REQ.TXT"]),
+             dirs=["OUT"], cwd="WORK/SUB"),
+
+    # A number DOS would cut to another message's name.
+    Scenario("a number longer than six characters never serves the message DOS would cut it to",
+             store(req=request(numbers=b"1234567 0001234 12"),
+                   files={"MSG/MAIL6/M_123456.MES": b"toinen\r\n", "MSG/MAIL3/M_000123.MES": b"kolmas\r\n"}),
+             ["REQ.TXT"], unpacked(notice(b"1234567") + notice(b"0001234") + ENTRY_12), dirs=["OUT"]),
 ]

@@ -3,6 +3,7 @@
 import os
 import re
 import shutil
+import socket
 import stat
 import subprocess
 
@@ -26,6 +27,11 @@ def lay_out(scenario, root, packers):
         path = host_path(root, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         packers[kind](path)
+    for name in scenario.sockets:
+        path = host_path(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with socket.socket(socket.AF_UNIX) as listener:
+            listener.bind(path)
     for name in scenario.readonly:
         os.chmod(host_path(root, name), stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
 

@@ -39,6 +39,10 @@ TEST(LocateFile, TriesTheNameItselfThenEachEntryOfTheList)
     EXPECT_EQ(located("rootonly.exe", "C:\\NONE;"), "");
     EXPECT_EQ(located("rootonly.exe", "C:"), "");
     EXPECT_EQ(located("rootonly.exe", "C:\\"), "C:\\rootonly.exe");
+    // "/" ends an entry as "\" does.
+    EXPECT_EQ(located("rootonly.exe", "C:/"), "C:/rootonly.exe");
+    EXPECT_EQ(located("pkzip.exe", "/NONE;/UTIL/"), "/UTIL/pkzip.exe");
+    EXPECT_EQ(located("pkzip.exe", "C:/BIN"), "C:/BIN\\pkzip.exe");
 }
 
 TEST(LocateFile, ACandidateTooLongForAPathIsPassedOver)
@@ -79,6 +83,15 @@ TEST(ExpandPath, GivesDriveDirectoriesFromTheRootAndUpperCase)
         {"q:\\a", "Q:\\A"},
         {"q:a", "Q:\\A"},
         {"C:\\\x84\xe4", "C:\\\x84\xe4"},
+        // "/" separates as "\" does, and comes out as "\".
+        {"/msg/mail2\\m_000012.mes", "C:\\MSG\\MAIL2\\M_000012.MES"},
+        {"C:/OUT/!-abc.zip", "C:\\OUT\\!-ABC.ZIP"},
+        {"c:/", "C:\\"},
+        {"C:/A/./B/..", "C:\\A"},
+        {"C:\\A/../..", "C:\\"},
+        {"../x/.", "C:\\X"},
+        {"x/y/", "C:\\MAIL\\X\\Y\\"},
+        {"\\a//b", "C:\\A\\\\B"},
     };
     for (auto& c : cases)
         EXPECT_EQ(expanded(c[0]), c[1]) << c[0];

@@ -40,6 +40,7 @@ TEST(ServerSettings, CountedLinesSixAndNineGiveTheTwoDirectories)
         {lines({"1", "2", "3", "4", "5", "MSG", "7", "8"}) + "OUT\x1a" "after", "MSG\\", "OUT\\"},
         {lines({"1", "2", "3", "4", "5", "MSG", "7", "8", "OUT"}) + "\x1a", "MSG\\", "OUT\\"},
         {lines({"1", "2", "3", "4", "5", "MSG", "7", "8", "OUT"}) + "unended", "MSG\\", "OUT\\"},
+        {lines({"1", "2", "3", "4", "5", "/MSG/", "7", "8", "C:/OUT"}), "/MSG/", "C:/OUT\\"},
     };
     for (const SettingsCase& c : cases) {
         ScratchFolder folder;

@@ -22,7 +22,7 @@ std::vector<std::string> linesOf(const std::string& bytes)
     openForReading(file);
     std::vector<std::string> lines;
     BoundedText<255> line;
-    while (!atEndOfFile(file) && lines.size() < 100) {
+    while (!atEndOfFile(file) && lines.size() < 10000) {
         readLine(file, line);
         lines.emplace_back(line.bytes, line.length);
     }
@@ -47,11 +47,11 @@ TEST(TextFile, LinesEndAtCarriageReturnsAndAtOneLineFeedAfterThem)
     EXPECT_EQ(linesOf(line255 + "\r\nnext"), (Lines{line255, "next"}));
     EXPECT_EQ(linesOf(std::string(300, 'y') + "\r\nnext\r\n"), (Lines{std::string(255, 'y'), "next"}));
     EXPECT_EQ(linesOf(std::string(300, 'y') + "\x1a" "z\r\n"), (Lines{std::string(255, 'y')}));
-    // Lines across the 128-byte blocks.
+    // Lines across the blocks, CR LF split between two of them too.
     std::string many;
     Lines expected;
-    for (int i = 0; i < 60; ++i) {
-        expected.push_back(std::string(i % 7, 'a' + i % 26));
+    for (int i = 0; many.size() < 2 * textBufferSize + 300; ++i) {
+        expected.push_back(std::string(i % 7 == 6 ? 255 : i % 7, 'a' + i % 26));
         many += expected.back() + "\r\n";
     }
     EXPECT_EQ(linesOf(many), expected);
@@ -76,20 +76,40 @@ TEST(TextFile, WritesGoOutWholeThroughCloseAndTruncateAnOldFile)
     EXPECT_EQ(folder.read("OUT.TXT"), expected);
 }
 
+// Writes the texts, then stops the program as a failed check would.
+void stopAfterWriting(const std::vector<std::string>& texts)
+{
+    TextFile file;
+    bindFile(file, of("OUT.TXT"));
+    createForWriting(file);
+    for (const std::string& text : texts)
+        writeText(file, of(text));
+    raiseIoFailure(101);
+    stopOnIoFailure();
+}
+
 TEST(TextFile, AStopLeavesOnlyTheWholeBlocksAlreadyWritten)
 {
-    ScratchFolder folder;
-    EXPECT_EXIT(
-        {
-            TextFile file;
-            bindFile(file, of("OUT.TXT"));
-            createForWriting(file);
-            writeText(file, of(std::string(300, 'r')));
-            raiseIoFailure(101);
-            stopOnIoFailure();
-        },
-        testing::ExitedWithCode(101), "");
-    EXPECT_EQ(folder.read("OUT.TXT"), std::string(256, 'r'));
+    const std::string block(textBufferSize, 'r');
+    struct Case {
+        std::vector<std::string> texts;
+        std::string left;
+    };
+    const Case cases[] = {
+        {{block, block, std::string(textBufferSize / 2, 'r')}, block + block},
+        // A buffer that is exactly full is already on its way.
+        {{block, block}, block + block},
+        {{block.substr(1), "rr", block.substr(1)}, block + block},
+        {{std::string(textBufferSize - 2, 'r'), "\r\n"}, std::string(textBufferSize - 2, 'r') + "\r\n"},
+        {{std::string(textBufferSize - 1, 'r')}, ""},
+    };
+    for (const Case& c : cases) {
+        ScratchFolder folder;
+        EXPECT_EXIT(stopAfterWriting(c.texts), testing::ExitedWithCode(101), "");
+        std::string left = folder.read("OUT.TXT");
+        EXPECT_TRUE(left == c.left) << c.texts.size() << " texts left " << left.size() << " bytes, wanted "
+                                    << c.left.size();
+    }
 }
 
 TEST(TextFile, TheStopReportsCodeAndPlaceOnStandardOutput)
@@ -146,6 +166,55 @@ TEST(TextFile, FailuresGiveDosCodes)
     eraseFile(file);
     EXPECT_EQ(ioResult, 5);
     ioResult = 0;
+}
+
+// The message copy as the report makes it: whole lines in blocks, the rest
+// through readLine, lines beginning with "R:" left out.
+std::string copiedLines(const std::string& bytes)
+{
+    ScratchFolder folder;
+    folder.write("IN.TXT", bytes);
+    TextFile from;
+    TextFile to;
+    bindFile(from, of("IN.TXT"));
+    openForReading(from);
+    bindFile(to, of("OUT.TXT"));
+    createForWriting(to);
+    BoundedText<255> line;
+    for (int lines = 0; lines < 10000; ++lines) {
+        copyWholeLines(from, to, of("R:"), 255);
+        if (atEndOfFile(from))
+            break;
+        readLine(from, line);
+        if (line.length >= 2 && line.bytes[0] == 'R' && line.bytes[1] == ':')
+            continue;
+        writeText(to, span(line));
+        endLine(to);
+    }
+    closeFile(from);
+    closeFile(to);
+    EXPECT_EQ(ioResult, 0);
+    return folder.read("OUT.TXT");
+}
+
+TEST(TextFile, WholeLinesCopiedInBlocksAreTheLinesReadOneByOne)
+{
+    std::string input;
+    std::string expected;
+    for (int i = 0; input.size() < 3 * textBufferSize; ++i) {
+        // Lines of up to 40 bytes, and now and then one of 255 or 256.
+        size_t length = i % 11 == 10 ? 255 + i % 2 : i % 40;
+        std::string text = std::string(length, static_cast<char>('a' + i % 26));
+        if (i % 9 == 0)
+            text = "R:" + text.substr(std::min<size_t>(2, length));
+        input += text + "\r\n";
+        if (i % 9 != 0)
+            expected += text.substr(0, 255) + "\r\n";
+    }
+    EXPECT_TRUE(copiedLines(input) == expected);
+    // A lone CR, a line of LFs, one too long, an "R:" cut short, and a 0x1A.
+    EXPECT_EQ(copiedLines("a\rb\r\nR\r\nR:\r\nc\nd\r\n" + std::string(300, 'e') + "\r\nR" + "\r\nf\x1ag\r\n"),
+              "a\r\nb\r\nR\r\nc\nd\r\n" + std::string(255, 'e') + "\r\nR\r\nf\r\n");
 }
 
 TEST(TextFile, WritesAfterAFailureDoNothing)
