@@ -26,6 +26,8 @@ bool prepareDeflateMemory()
         *array = farSegmentAt(block, at);
         at = static_cast<uint16_t>(at + arrayParagraphs);
     }
+    deflateMemory.nearHeads = farSegmentAt(block, at);
+    deflateMemory.nearestPlaces = farSegmentAt(block, static_cast<uint16_t>(at + arrayParagraphs / 2));
     prepared = true;
     return true;
 }

@@ -18,6 +18,8 @@ struct StreamState {
     // Window places: where its bytes end and where the next span starts.
     uint32_t filled;
     uint32_t start;
+    // Places below this one are in the hash chains.
+    uint32_t inserted;
     bool readFailed;
     DeflateResult* result;
 };
@@ -66,6 +68,7 @@ void writePending(bool last)
     writeBlock(choice.type, pendingCounts, span, last);
     pending.symbols = 0;
     pending.rawLength = 0;
+    clearCounts(&pendingCounts);
 }
 
 // The span's symbols follow the pending block's: they join it when one
@@ -115,6 +118,7 @@ void slideWindow()
     rebaseMatchFinder();
     stream.filled -= windowHalf;
     stream.start -= windowHalf;
+    stream.inserted -= windowHalf;
     fillWindow();
 }
 
@@ -126,6 +130,14 @@ void firstCosts()
     for (uint32_t place = 0; place < end; ++place)
         ++byteCounts[farByte(deflateMemory.window, static_cast<uint16_t>(place))];
     costsFromBytes(byteCounts, &costs);
+}
+
+ParsedSpan parseOnce(const ParseSpan& span)
+{
+    clearCounts(&spanCounts);
+    ParsedSpan parsed = parseSpan(span, costs, &spanCounts);
+    costsFromCounts(spanCounts, &costs);
+    return parsed;
 }
 
 DeflateOutcome outcomeSoFar()
@@ -147,29 +159,36 @@ DeflateOutcome deflateFile(DosHandle input, DosHandle output, uint32_t size, uin
     result->crc = 0;
     result->bytesIn = 0;
     result->bytesOut = 0;
-    stream = {input, size, 0, 0, false, result};
+    stream = {input, size, 0, 0, 0, false, result};
     pending = {0, 0, 0, true};
+    clearCounts(&pendingCounts);
     prepareDeflateTables();
     startMatchFinder();
     startBitOutput(output, limit);
     fillWindow();
     firstCosts();
+    bool first = true;
     while (stream.start < stream.filled && outcomeSoFar() == deflateDone) {
+        if (stream.start + parseSpanLimit + maximumMatch > windowSize && result->bytesIn < size)
+            slideWindow();
         uint32_t end = stream.start + parseSpanLimit;
         if (end > stream.filled)
             end = stream.filled;
-        uint16_t spanStart = static_cast<uint16_t>(stream.start);
-        uint16_t spanLength = static_cast<uint16_t>(end - stream.start);
-        if (pending.symbols + static_cast<uint32_t>(spanLength) > symbolCapacity)
+        if (pending.symbols + static_cast<uint32_t>(end - stream.start) > symbolCapacity)
             writePending(false);
-        clearCounts(&spanCounts);
-        ParseSpan span = {spanStart, end, stream.filled, pending.symbols};
-        uint16_t symbols = parseSpan(span, costs, &spanCounts);
-        costsFromCounts(spanCounts, &costs);
-        gatherSpan(spanStart, symbols, spanLength);
-        stream.start = end;
-        if (stream.start == windowSize && result->bytesIn < size)
-            slideWindow();
+        uint16_t spanStart = static_cast<uint16_t>(stream.start);
+        ParseSpan span = {spanStart, end, stream.filled, static_cast<uint16_t>(stream.inserted), pending.symbols, false};
+        ParsedSpan parsed = parseOnce(span);
+        // The first span has no earlier symbols to take its costs from:
+        // it is parsed again under the costs of its own first parse.
+        if (first) {
+            span.again = true;
+            parsed = parseOnce(span);
+            first = false;
+        }
+        gatherSpan(spanStart, parsed.symbols, parsed.length);
+        stream.start += parsed.length;
+        stream.inserted = end;
     }
     if (outcomeSoFar() != deflateDone)
         return outcomeSoFar();

@@ -5,20 +5,35 @@
 namespace {
 
 const uint16_t hashMask = 0x7FFF;
+const uint16_t nearHashMask = 0x3FFF;
 const uint16_t placeMask = 0x7FFF;
 const uint16_t noPlace = 0;
 
-// How far a chain is followed, and a length good enough to stop at.
-const uint16_t chainLimit = 1024;
-const uint16_t goodEnough = 258;
+// How far a chain is followed, and a length good enough to stop at; once
+// a match is long the rest of the chain is followed only a quarter as far.
+const uint16_t chainLimit = 128;
+const uint16_t goodEnough = 128;
+const uint16_t longEnough = 32;
 
-uint16_t hashAt(uint16_t place)
+uint32_t fourBytesAt(uint16_t place)
 {
     FarSegment window = deflateMemory.window;
-    uint16_t hash = farByte(window, place);
-    hash = static_cast<uint16_t>((hash << 5) ^ farByte(window, static_cast<uint16_t>(place + 1)));
-    hash = static_cast<uint16_t>((hash << 5) ^ farByte(window, static_cast<uint16_t>(place + 2)));
-    return static_cast<uint16_t>(hash & hashMask);
+    uint32_t bytes = farByte(window, place);
+    bytes |= static_cast<uint32_t>(farByte(window, static_cast<uint16_t>(place + 1))) << 8;
+    bytes |= static_cast<uint32_t>(farByte(window, static_cast<uint16_t>(place + 2))) << 16;
+    bytes |= static_cast<uint32_t>(farByte(window, static_cast<uint16_t>(place + 3))) << 24;
+    return bytes;
+}
+
+// Multiplying spreads every byte over the high bits taken.
+uint16_t hashOfFour(uint32_t bytes)
+{
+    return static_cast<uint16_t>(((bytes * 2654435761ul) >> 17) & hashMask);
+}
+
+uint16_t hashOfThree(uint32_t bytes)
+{
+    return static_cast<uint16_t>((((bytes & 0xFFFFFFul) * 2654435761ul) >> 18) & nearHashMask);
 }
 
 uint16_t wordPlace(uint16_t index)
@@ -26,31 +41,53 @@ uint16_t wordPlace(uint16_t index)
     return static_cast<uint16_t>(index * 2);
 }
 
-void rebase(FarSegment table)
+void rebase(FarSegment table, uint16_t entries)
 {
-    for (uint32_t i = 0; i < 32768; ++i) {
-        uint16_t at = wordPlace(static_cast<uint16_t>(i));
+    for (uint16_t i = 0; i < entries; ++i) {
+        uint16_t at = wordPlace(i);
         uint16_t value = farWord(table, at);
         setFarWord(table, at, value >= windowHalf ? static_cast<uint16_t>(value - windowHalf) : noPlace);
     }
+}
+
+void clear(FarSegment table, uint16_t entries)
+{
+    for (uint16_t i = 0; i < entries; ++i)
+        setFarWord(table, wordPlace(i), noPlace);
+}
+
+void addMatch(MatchList* list, uint16_t length, uint16_t distance)
+{
+    list->lengths[list->count] = length;
+    list->distances[list->count] = distance;
+    ++list->count;
 }
 
 } // namespace
 
 void startMatchFinder()
 {
-    for (uint32_t i = 0; i < 32768; ++i)
-        setFarWord(deflateMemory.heads, wordPlace(static_cast<uint16_t>(i)), noPlace);
+    clear(deflateMemory.heads, hashMask + 1u);
+    clear(deflateMemory.nearHeads, nearHashMask + 1u);
 }
 
-void insertPlace(uint16_t place)
+uint16_t insertPlace(uint16_t place, bool fourBytes)
 {
-    uint16_t head = wordPlace(hashAt(place));
+    uint32_t bytes = fourBytesAt(place);
+    uint16_t nearHead = wordPlace(hashOfThree(bytes));
+    uint16_t nearestThree = farWord(deflateMemory.nearHeads, nearHead);
+    setFarWord(deflateMemory.nearHeads, nearHead, place);
+    if (!fourBytes) {
+        setFarWord(deflateMemory.chain, wordPlace(place & placeMask), noPlace);
+        return nearestThree;
+    }
+    uint16_t head = wordPlace(hashOfFour(bytes));
     setFarWord(deflateMemory.chain, wordPlace(place & placeMask), farWord(deflateMemory.heads, head));
     setFarWord(deflateMemory.heads, head, place);
+    return nearestThree;
 }
 
-void findMatches(uint16_t place, uint16_t limit, MatchList* list)
+void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, MatchList* list)
 {
     list->count = 0;
     if (limit < 3)
@@ -59,16 +96,25 @@ void findMatches(uint16_t place, uint16_t limit, MatchList* list)
     FarSegment chain = deflateMemory.chain;
     uint16_t lowest = place > windowHalf ? static_cast<uint16_t>(place - windowHalf) : 1;
     uint16_t best = 2;
+    if (nearestThree >= lowest && nearestThree < place) {
+        uint16_t length = farMatchLength(window, nearestThree, place, limit);
+        if (length >= 3) {
+            best = length;
+            addMatch(list, length, static_cast<uint16_t>(place - nearestThree));
+            if (length >= limit || length >= goodEnough)
+                return;
+        }
+    }
     uint16_t candidate = farWord(chain, wordPlace(place & placeMask));
     for (uint16_t left = chainLimit; left > 0 && candidate >= lowest && candidate < place; --left) {
         if (farByte(window, static_cast<uint16_t>(candidate + best)) ==
             farByte(window, static_cast<uint16_t>(place + best))) {
             uint16_t length = farMatchLength(window, candidate, place, limit);
             if (length > best) {
+                if (best < longEnough && length >= longEnough)
+                    left = static_cast<uint16_t>(left / 4 + 1);
                 best = length;
-                list->lengths[list->count] = length;
-                list->distances[list->count] = static_cast<uint16_t>(place - candidate);
-                ++list->count;
+                addMatch(list, length, static_cast<uint16_t>(place - candidate));
                 if (length >= limit || length >= goodEnough)
                     return;
             }
@@ -82,6 +128,7 @@ void findMatches(uint16_t place, uint16_t limit, MatchList* list)
 
 void rebaseMatchFinder()
 {
-    rebase(deflateMemory.heads);
-    rebase(deflateMemory.chain);
+    rebase(deflateMemory.heads, hashMask + 1u);
+    rebase(deflateMemory.chain, placeMask + 1u);
+    rebase(deflateMemory.nearHeads, nearHashMask + 1u);
 }

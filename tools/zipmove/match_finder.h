@@ -1,5 +1,6 @@
 // Finding earlier copies of the bytes at a window place: hash chains over
-// the three bytes that start each place, followed back at most 32 KiB.
+// the four bytes that start each place, followed back at most 32 KiB, and
+// for matches of three the nearest place that starts with the same three.
 // Window places are offsets in deflateMemory.window.
 #ifndef ZIPMOVE_MATCH_FINDER_H
 #define ZIPMOVE_MATCH_FINDER_H
@@ -20,11 +21,14 @@ struct MatchList {
 
 // Empties the hash chains for a new stream.
 void startMatchFinder();
-// Enters the place into its chain; the two bytes after it must be there.
-void insertPlace(uint16_t place);
+// Enters the place into its chain; the three bytes after it must be in
+// the window (fourBytes), or at least two, which leaves it out of the
+// chains. Gives the nearest earlier place whose first three bytes hash
+// as this one's do (0 for none), for findMatches.
+uint16_t insertPlace(uint16_t place, bool fourBytes);
 // The matches of the bytes at place with earlier inserted places, none
-// longer than limit; place itself must be inserted.
-void findMatches(uint16_t place, uint16_t limit, MatchList* list);
+// longer than limit; place must be inserted.
+void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, MatchList* list);
 // The window's upper half has moved to the lower one: chains follow.
 void rebaseMatchFinder();
 

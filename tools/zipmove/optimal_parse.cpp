@@ -1,13 +1,15 @@
 #include "optimal_parse.h"
 
 #include "deflate_memory.h"
-#include "match_finder.h"
 
 namespace {
 
 const uint32_t unreached = 0xFFFFFFFFUL;
 // The steps' distances follow their lengths in pathSteps.
 const uint16_t distanceHalf = 32768;
+// A match at least this long is taken whole: the places inside it are not
+// parsed again.
+const uint16_t longMatch = 32;
 
 MatchList matches;
 
@@ -52,22 +54,54 @@ void offerMatches(uint16_t k, uint16_t length, uint32_t base, const ParseCosts& 
     }
 }
 
+
+// Past end the path ends where it is cheapest, counting each byte not yet
+// reached at the average cost of the bytes before end.
+uint16_t bestEnd(uint16_t places, uint16_t reach)
+{
+    uint32_t average = costAt(places) == unreached ? 0 : costAt(places) / places;
+    uint16_t best = places;
+    uint32_t bestScore = unreached;
+    for (uint16_t k = places; k <= reach; ++k) {
+        uint32_t cost = costAt(k);
+        if (cost == unreached)
+            continue;
+        uint32_t score = cost + static_cast<uint32_t>(reach - k) * average;
+        if (score < bestScore) {
+            bestScore = score;
+            best = k;
+        }
+    }
+    return best;
+}
+
 } // namespace
 
-uint16_t parseSpan(const ParseSpan& span, const ParseCosts& costs, SymbolCounts* counts)
+ParsedSpan parseSpan(const ParseSpan& span, const ParseCosts& costs, SymbolCounts* counts)
 {
     FarSegment window = deflateMemory.window;
     uint16_t places = static_cast<uint16_t>(span.end - span.start);
-    for (uint16_t k = 1; k <= places; ++k)
+    uint32_t room = span.filled - span.start;
+    uint16_t reach = static_cast<uint16_t>(room < places + maximumMatch - 1ul ? room : places + maximumMatch - 1ul);
+    for (uint16_t k = 1; k <= reach; ++k)
         setFarLong(deflateMemory.pathCosts, static_cast<uint16_t>((k - 1) * 4), unreached);
-    // Inside a match of the longest length the next places are only
-    // entered into the chains: that match is taken as it is.
+    for (uint16_t place = span.uninserted; place < span.start && !span.again; ++place) {
+        if (place + 3ul <= span.filled)
+            insertPlace(place, place + 4ul <= span.filled);
+    }
+    // Inside a long match the next places are not parsed: that match is
+    // taken as it is.
     uint16_t skip = 0;
     for (uint16_t k = 0; k < places; ++k) {
         uint16_t place = static_cast<uint16_t>(span.start + k);
         bool hashable = place + 3ul <= span.filled;
-        if (hashable)
-            insertPlace(place);
+        uint16_t nearest = 0;
+        if (span.again) {
+            nearest = farWord(deflateMemory.nearestPlaces, static_cast<uint16_t>(k * 2));
+        } else if (hashable) {
+            nearest = insertPlace(place, place + 4ul <= span.filled);
+            setFarWord(deflateMemory.nearestPlaces, static_cast<uint16_t>(k * 2), nearest);
+        }
         if (skip > 0) {
             --skip;
             continue;
@@ -76,23 +110,24 @@ uint16_t parseSpan(const ParseSpan& span, const ParseCosts& costs, SymbolCounts*
         if (base == unreached)
             continue;
         relax(static_cast<uint16_t>(k + 1), base + costs.literal[farByte(window, place)], 1, 0);
-        uint32_t room = span.end - place;
-        uint16_t limit = static_cast<uint16_t>(room < maximumMatch ? room : maximumMatch);
+        uint32_t ahead = span.filled - place;
+        uint16_t limit = static_cast<uint16_t>(ahead < maximumMatch ? ahead : maximumMatch);
         if (!hashable || limit < minimumMatch)
             continue;
-        findMatches(place, limit, &matches);
+        findMatches(place, nearest, limit, &matches);
         if (matches.count == 0)
             continue;
         offerMatches(k, limit, base, costs);
         uint16_t longest = matches.lengths[matches.count - 1];
-        if (longest == maximumMatch)
+        if (longest >= longMatch)
             skip = static_cast<uint16_t>(longest - 1);
     }
+    uint16_t last = bestEnd(places, reach);
     uint16_t steps = 0;
-    for (uint16_t k = places; k > 0; k = static_cast<uint16_t>(k - stepLength(k)))
+    for (uint16_t k = last; k > 0; k = static_cast<uint16_t>(k - stepLength(k)))
         ++steps;
     uint16_t symbol = static_cast<uint16_t>(span.firstSymbol + steps);
-    for (uint16_t k = places; k > 0;) {
+    for (uint16_t k = last; k > 0;) {
         uint16_t length = stepLength(k);
         uint16_t distance = stepDistance(k);
         uint16_t value = distance == 0 ? farByte(window, static_cast<uint16_t>(span.start + k - 1)) : length;
@@ -102,5 +137,5 @@ uint16_t parseSpan(const ParseSpan& span, const ParseCosts& costs, SymbolCounts*
         countSymbol(counts, value, distance);
         k = static_cast<uint16_t>(k - length);
     }
-    return steps;
+    return {steps, last};
 }

@@ -4,23 +4,35 @@
 #ifndef ZIPMOVE_OPTIMAL_PARSE_H
 #define ZIPMOVE_OPTIMAL_PARSE_H
 
+#include "match_finder.h"
 #include "parse_costs.h"
 
-// The longest span one parse takes.
-const uint16_t parseSpanLimit = 16384;
+// The most places one parse starts symbols at; its last match may run on
+// by up to 257 bytes, and all of them have room in the path arrays.
+const uint16_t parseSpanLimit = 16384 - maximumMatch;
 
 struct ParseSpan {
-    // Window places: the span is [start, end); the window's bytes end at
-    // filled, and matches may not pass end.
+    // Window places: symbols start in [start, end); the window's bytes end
+    // at filled, where matches end at the latest.
     uint16_t start;
     uint32_t end;
     uint32_t filled;
+    // The places from here to start, passed by the last match of the span
+    // before, still go into the chains.
+    uint16_t uninserted;
     // Where its symbols go in the far symbol arrays.
     uint16_t firstSymbol;
+    // A second parse of the same span: its places are in the chains already.
+    bool again;
 };
 
-// Enters every place of the span into the hash chains, puts the chosen
-// symbols in order and counts them; gives how many there are.
-uint16_t parseSpan(const ParseSpan& span, const ParseCosts& costs, SymbolCounts* counts);
+struct ParsedSpan {
+    uint16_t symbols;
+    // The bytes they stand for: from start to at least end.
+    uint32_t length;
+};
+
+// Puts the chosen symbols in order and counts them.
+ParsedSpan parseSpan(const ParseSpan& span, const ParseCosts& costs, SymbolCounts* counts);
 
 #endif
