@@ -11,3 +11,5 @@ add_dos_executable(memory_probe_dos MEMPROBE.EXE ${CMAKE_CURRENT_LIST_DIR}/memor
     ${CMAKE_CURRENT_LIST_DIR}/test_program_ends.cpp)
 add_dos_executable(stack_after_run_dos STACKRUN.EXE ${CMAKE_CURRENT_LIST_DIR}/stack_after_run.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_program_ends.cpp)
+add_dos_executable(memory_eater_dos EATMEM.EXE ${CMAKE_CURRENT_LIST_DIR}/memory_eater.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_program_ends.cpp)
