@@ -59,7 +59,25 @@ build_variant() {
 # search's cut-off paths differ.
 build_variant host "" text_file settings request report search
 build_variant dos "-DREQSRV_PATH_LIMIT=79 -DREQSRV_TAIL_LIMIT=126" search
-targets="text_file settings request report search search_dos"
+
+# The packer's Deflate: the packer's own sources over the host variant's
+# core and seam, and zlib to inflate what it makes.
+zipmove="archive_update bit_output crc32 deflate_block deflate_memory deflate_stream deflate_tables
+         file_io huffman_code match_finder old_archive optimal_parse pack_request parse_costs
+         path_names zip_format"
+mkdir -p "$build/obj/zipmove"
+objects=""
+for source in $zipmove; do
+    object="$build/obj/zipmove/$source.o"
+    # shellcheck disable=SC2086
+    $compiler $flags -I "$top/tools/zipmove" -c "$top/tools/zipmove/$source.cpp" -o "$object"
+    objects="$objects $object"
+done
+# shellcheck disable=SC2086
+$compiler $flags -I "$top/tools/zipmove" -fsanitize=fuzzer "$here/deflate_fuzz.cpp" $objects \
+    "$build"/obj/host/*.o -lz -o "$build/deflate_fuzz"
+
+targets="text_file settings request report search search_dos deflate"
 
 failed=""
 for target in $targets; do
