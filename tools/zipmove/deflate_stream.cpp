@@ -11,6 +11,7 @@ namespace {
 
 const uint16_t readStep = 2048;
 const uint16_t symbolCapacity = 32768;
+const uint8_t firstSpanRepeats = 5;
 
 struct StreamState {
     DosHandle input;
@@ -181,11 +182,11 @@ DeflateOutcome deflateFile(DosHandle input, DosHandle output, uint32_t size, uin
         ParsedSpan parsed = parseOnce(span);
         // The first span has no earlier symbols to take its costs from:
         // it is parsed again under the costs of its own first parse.
-        if (first) {
+        for (uint8_t again = 0; first && again < firstSpanRepeats; ++again) {
             span.again = true;
             parsed = parseOnce(span);
-            first = false;
         }
+        first = false;
         gatherSpan(spanStart, parsed.symbols, parsed.length);
         stream.start += parsed.length;
         stream.inserted = end;

@@ -1,19 +1,23 @@
-// What the parse expects each symbol to cost, in bits, taken from the code
-// lengths that the counts of symbols seen before would give.
+// What the parse expects each symbol to cost, in 1/256 bits: the symbol's
+// information content in the counts of the symbols seen before, so that
+// the parse weighs symbols by their frequency more finely than whole code
+// lengths would.
 #ifndef ZIPMOVE_PARSE_COSTS_H
 #define ZIPMOVE_PARSE_COSTS_H
 
 #include "deflate_block.h"
 
+const uint16_t costOfBit = 256;
+
 struct ParseCosts {
-    uint8_t literal[256];
+    uint16_t literal[256];
     // Indexed by match length; its code with the extra bits.
-    uint8_t length[maximumMatch + 1];
+    uint16_t length[maximumMatch + 1];
     // Indexed by distance code; its code with the extra bits.
-    uint8_t distance[distanceCodes];
+    uint16_t distance[distanceCodes];
 };
 
-// From the counts of earlier symbols; a symbol not seen counts once.
+// From the counts of earlier symbols; each symbol counts once more.
 void costsFromCounts(const SymbolCounts& counts, ParseCosts* costs);
 // Before any symbol: the bytes' own frequencies for the literals, the
 // fixed code's lengths for the rest.
