@@ -3,9 +3,10 @@
 every file of the compression corpus: for each file, both builds put it
 into an archive of their own, and the two entries must have the same
 method, sizes, CRC and compressed data, which Python's zipfile reads back
-as the file. One DOSBox start runs every file; a last command runs
-ZIPMOVE.EXE with too little memory left, which must fail with code 7 and
-leave the archive and the file as they were."""
+as the file. One DOSBox start runs every file; the last two commands run
+ZIPMOVE.EXE with 569,600 bytes free, which must be enough, and with
+560,000, which must end it with code 7 and leave the archive and the file
+as they were."""
 
 import argparse
 import os
@@ -22,6 +23,12 @@ sys.path.insert(0, os.path.join(HERE, "..", "..", "bench"))
 
 from compression_corpus import write_corpus  # noqa: E402
 from dosbox_run import RESULT_DRIVE, DosCommand, run_dos_commands  # noqa: E402
+
+
+# Free paragraphs the memory eater leaves for ZIPMOVE.EXE: it needs 35,436
+# under DOSBox (its block, its environment and 512 KiB of tables).
+ENOUGH_PARAGRAPHS = 35600
+STARVED_PARAGRAPHS = 35000
 
 
 def archive_name(name):
@@ -60,11 +67,14 @@ def main():
                            env={"REQSRV_DRIVES": "C=" + host_root}, check=True)
         commands = [DosCommand(drive_c=dos_root, line="%s:\\ZIPMOVE.EXE %s %s" % (RESULT_DRIVE, archive_name(name), name))
                     for name in names]
-        starved_root = os.path.join(scratch, "starved")
-        os.makedirs(starved_root)
-        shutil.copy(os.path.join(dos_root, "GPL3.TXT"), os.path.join(starved_root, "GPL3.TXT"))
-        commands.append(DosCommand(drive_c=starved_root,
-                                   line="%s:\\EATMEM.EXE %s:\\ZIPMOVE.EXE -m GPL3 GPL3.TXT" % (RESULT_DRIVE, RESULT_DRIVE)))
+        memory_roots = {}
+        for label, paragraphs in (("enough", ENOUGH_PARAGRAPHS), ("starved", STARVED_PARAGRAPHS)):
+            root = os.path.join(scratch, label)
+            os.makedirs(root)
+            shutil.copy(os.path.join(dos_root, "GPL3.TXT"), os.path.join(root, "GPL3.TXT"))
+            commands.append(DosCommand(drive_c=root, line="%s:\\EATMEM.EXE %d %s:\\ZIPMOVE.EXE -m GPL3 GPL3.TXT"
+                                       % (RESULT_DRIVE, paragraphs, RESULT_DRIVE)))
+            memory_roots[label] = root
         outcomes = run_dos_commands(commands, time_limit=options.time_limit,
                                     programs={"ZIPMOVE.EXE": options.zipmove, "EATMEM.EXE": options.memory_eater})
         failed = 0
@@ -86,12 +96,24 @@ def main():
             print("%s %s" % ("FAIL" if problems else "ok  ", name))
             for problem in problems:
                 print("    " + problem)
-        starved = outcomes[-1]
+        enough, starved = outcomes[-2:]
+        problems = []
+        if enough.exit_code != 0 or sorted(os.listdir(memory_roots["enough"])) != ["GPL3.ZIP"]:
+            problems.append("exit code %r, output %r, left %s" % (
+                enough.exit_code, enough.output, sorted(os.listdir(memory_roots["enough"]))))
+        else:
+            moved, data = entry(os.path.join(memory_roots["enough"], "GPL3.ZIP"), "GPL3.TXT")
+            if moved != entry(os.path.join(host_root, "GPL3.ZIP"), "GPL3.TXT")[0]:
+                problems.append("the entry differs from the host's")
+        failed += 1 if problems else 0
+        print("%s just enough memory" % ("FAIL" if problems else "ok  "))
+        for problem in problems:
+            print("    " + problem)
         problems = []
         if starved.exit_code != 7 or not (starved.output or b"").startswith(b"zipmove: not enough memory"):
             problems.append("exit code %r, output %r" % (starved.exit_code, starved.output))
-        if sorted(os.listdir(starved_root)) != ["GPL3.TXT"]:
-            problems.append("left %s" % sorted(os.listdir(starved_root)))
+        if sorted(os.listdir(memory_roots["starved"])) != ["GPL3.TXT"]:
+            problems.append("left %s" % sorted(os.listdir(memory_roots["starved"])))
         failed += 1 if problems else 0
         print("%s too little memory" % ("FAIL" if problems else "ok  "))
         for problem in problems:

@@ -1,13 +1,13 @@
-// A test program that takes all free memory but 256 KiB, then runs the
-// program its tail names (the first word) with the rest of the tail, and
-// ends with that program's exit code: a child that finds too little memory.
+// A test program that takes all free memory but the paragraphs its first
+// word gives, then runs the program its second word names with the rest of
+// the tail, and ends with that program's exit code: a child that finds
+// only so much memory.
 #include "platform/dos.h"
 #include "platform/dos/dos_target.h"
 
 enum : uint16_t {
     functionAllocate = 0x4800,
     functionChildCode = 0x4D00,
-    paragraphsLeft = 16384,
 };
 
 static char program[80];
@@ -15,7 +15,7 @@ static uint8_t childTail[128];
 static FileControlBlock firstBlock;
 static FileControlBlock secondBlock;
 
-static void takeMemory()
+static void takeMemory(uint16_t paragraphsLeft)
 {
     DosRegisters registers = {};
     registers.ax = functionAllocate;
@@ -38,6 +38,11 @@ void programMain()
     uint16_t at = 0;
     while (at < length && tail[at] == ' ')
         ++at;
+    uint16_t left = 0;
+    for (; at < length && tail[at] >= '0' && tail[at] <= '9'; ++at)
+        left = static_cast<uint16_t>(left * 10 + (tail[at] - '0'));
+    while (at < length && tail[at] == ' ')
+        ++at;
     uint16_t used = 0;
     while (at < length && tail[at] != ' ' && used + 1u < sizeof program)
         program[used++] = tail[at++];
@@ -47,7 +52,7 @@ void programMain()
         childTail[1 + rest++] = static_cast<uint8_t>(tail[at++]);
     childTail[0] = rest;
     childTail[1 + rest] = '\r';
-    takeMemory();
+    takeMemory(left);
     if (dosExecute(program, childTail, &firstBlock, &secondBlock) != 0)
         dosTerminate(91);
     DosRegisters registers = {};
