@@ -31,7 +31,7 @@ endif()
 set(DOS_COMPILE_FLAGS
     -std=c++17 ${DOS_CODE_FLAGS} ${DOS_WARNING_FLAGS}
     -DREQSRV_PATH_LIMIT=79 -DREQSRV_TAIL_LIMIT=126 -DREQSRV_NAME_LIMIT=8
-    -DREQSRV_TEXT_BLOCK=128)
+    -DREQSRV_TEXT_BLOCK=128 -DREQSRV_FAR_SEGMENTS)
 
 set(DOS_TARGET_SOURCES
     ${DOS_TARGET_DIR}/start.S
@@ -39,6 +39,7 @@ set(DOS_TARGET_SOURCES
     ${DOS_TARGET_DIR}/console.cpp
     ${DOS_TARGET_DIR}/current_directory.cpp
     ${DOS_TARGET_DIR}/dos_call.cpp
+    ${DOS_TARGET_DIR}/far_memory.cpp
     ${DOS_TARGET_DIR}/files.cpp
     ${DOS_TARGET_DIR}/memory.cpp
     ${DOS_TARGET_DIR}/program_entry.cpp

@@ -15,3 +15,5 @@ add_dos_executable(vector_packer_dos VECPACK.EXE ${CMAKE_CURRENT_LIST_DIR}/vecto
     ${CMAKE_CURRENT_LIST_DIR}/test_program_ends.cpp)
 add_dos_executable(vectors_around_run_dos VECTRUN.EXE ${CMAKE_CURRENT_LIST_DIR}/vectors_around_run.cpp
     ${CMAKE_CURRENT_LIST_DIR}/test_program_ends.cpp)
+add_dos_executable(memory_eater_dos EATMEM.EXE ${CMAKE_CURRENT_LIST_DIR}/memory_eater.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/test_program_ends.cpp)

@@ -1,11 +1,12 @@
 # The fuzz targets, one line each:
 #
-#   fuzz_target(NAME [SOURCE file] [CORPUS name] [DEFINES ...] [SOURCES ...])
+#   fuzz_target(NAME [SOURCE file] [CORPUS name] [DEFINES ...] [SOURCES ...] [LIBRARIES ...])
 #
 # NAME_fuzz.cpp here is the target's source unless SOURCE names another;
 # its seeds are in corpus/NAME (or corpus/CORPUS) and the inputs kept for
 # it in found/NAME. DEFINES are compiled into the target and the core it
-# runs over; SOURCES, paths from the top of the tree, are linked in as well.
+# runs over; SOURCES, paths from the top of the tree, are linked in as well,
+# and so are LIBRARIES.
 # Included by the fuzz build (libfuzzer/), which builds each target, and by
 # the test suite, which runs each as the test fuzz_NAME.
 fuzz_target(text_file)
@@ -20,3 +21,22 @@ fuzz_target(search_dos SOURCE search_fuzz.cpp CORPUS search
 # text buffer, whose block edges short inputs reach.
 fuzz_target(text_file_block SOURCE text_file_fuzz.cpp CORPUS text_file DEFINES REQSRV_TEXT_BLOCK=128)
 fuzz_target(report_block SOURCE report_fuzz.cpp CORPUS report DEFINES REQSRV_TEXT_BLOCK=128)
+# The packer's Deflate over its own sources, with zlib to inflate what it makes.
+fuzz_target(deflate SOURCES
+  tools/zipmove/archive_update.cpp
+  tools/zipmove/bit_output.cpp
+  tools/zipmove/crc32.cpp
+  tools/zipmove/deflate_block.cpp
+  tools/zipmove/deflate_memory.cpp
+  tools/zipmove/deflate_stream.cpp
+  tools/zipmove/deflate_tables.cpp
+  tools/zipmove/file_io.cpp
+  tools/zipmove/huffman_code.cpp
+  tools/zipmove/match_finder.cpp
+  tools/zipmove/old_archive.cpp
+  tools/zipmove/optimal_parse.cpp
+  tools/zipmove/pack_request.cpp
+  tools/zipmove/parse_costs.cpp
+  tools/zipmove/path_names.cpp
+  tools/zipmove/zip_format.cpp
+  LIBRARIES z)

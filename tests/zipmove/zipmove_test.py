@@ -12,8 +12,15 @@ import sys
 import tempfile
 import time
 import unittest
+import struct
 import zipfile
 import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "bench"))
+
+from compression_corpus import corpus, report  # noqa: E402
+from deflate_trace import trace  # noqa: E402
 
 ZIPMOVE = None
 FAULTS = None
@@ -69,6 +76,15 @@ class Scratch(unittest.TestCase):
     def names_in(self, archive):
         with zipfile.ZipFile(archive) as z:
             return [info.filename for info in z.infolist()]
+
+    def raw_entry(self, archive, name):
+        """The entry's local header, name and data as they stand in the archive."""
+        with zipfile.ZipFile(archive) as z:
+            info = z.getinfo(name)
+        raw = read_bytes(archive)
+        name_length, extra_length = struct.unpack("<HH", raw[info.header_offset + 26:info.header_offset + 30])
+        data_start = info.header_offset + 30 + name_length + extra_length
+        return info, raw[info.header_offset:data_start], raw[data_start:data_start + info.compress_size]
 
     def make_zip(self, archive, members, extra_args=()):
         """Builds an archive with /usr/bin/zip from the given name: bytes."""
@@ -212,11 +228,126 @@ class ExistingArchive(Scratch):
         self.assertEqual(self.unzip_member(archive, "R2"), b"second again")
         self.assertEqual(self.unzip_member(archive, "r4"), b"report 4")
 
+    def test_archive_made_by_zip_9_keeps_its_entries_bytes(self):
+        archive = self.path("pack.zip")
+        old = {"a.txt": b"alpha beta gamma " * 2000, "report": b"old", "c.bin": random.Random(3).randbytes(5000)}
+        self.make_zip(archive, old, ("-9",))
+        kept = {name: self.raw_entry(archive, name)[1:] for name in ("a.txt", "c.bin")}
+        new = b"uusi raportti\r\n" * 500
+        write_bytes(self.path("REPORT"), new)
+        self.assertEqual(self.run_zipmove("-m", "pack", "REPORT"), (0, b""))
+        self.assert_unzip_accepts(archive)
+        self.assertEqual(self.names_in(archive), ["a.txt", "c.bin", "REPORT"])
+        for name in ("a.txt", "c.bin"):
+            self.assertEqual(self.raw_entry(archive, name)[1:], kept[name])
+            self.assertEqual(self.unzip_member(archive, name), old[name])
+        info, _, data = self.raw_entry(archive, "REPORT")
+        self.assertEqual((info.compress_type, info.extract_version), (zipfile.ZIP_DEFLATED, 20))
+        self.assertEqual(zlib.decompress(data, -15), new)
+
     def test_stale_temporary_is_replaced(self):
         write_bytes(self.path("pack.$$$"), b"left by a crash")
         write_bytes(self.path("r1"), b"one")
         self.assertEqual(self.run_zipmove("-m", "pack", "r1")[0], 0)
         self.assertEqual(self.folder_listing(), {"pack.zip"})
+
+
+class Deflate(Scratch):
+    """Every entry is read back by unzip, zipfile and zlib's raw inflate; the
+    matches the stream holds are read by the tests' own small decoder."""
+
+    def pack(self, data, name="DATA"):
+        write_bytes(self.path(name), data)
+        code, out = self.run_zipmove("-m", "pack", name)
+        self.assertEqual((code, out), (0, b""))
+        archive = self.path("pack.zip")
+        self.assert_unzip_accepts(archive)
+        self.assertEqual(self.unzip_member(archive, name), data)
+        with zipfile.ZipFile(archive) as z:
+            self.assertEqual(z.read(name), data)
+        info, header, stream = self.raw_entry(archive, name)
+        self.assertEqual(info.CRC, zlib.crc32(data))
+        self.assertEqual(info.file_size, len(data))
+        self.assertEqual(struct.unpack("<H", header[4:6])[0], info.extract_version)
+        if info.compress_type == zipfile.ZIP_DEFLATED:
+            self.assertLess(info.compress_size, len(data))
+            self.assertEqual(info.extract_version, 20)
+            self.assertEqual(zlib.decompress(stream, -15), data)
+        else:
+            self.assertEqual(info.compress_type, zipfile.ZIP_STORED)
+            self.assertEqual(info.extract_version, 10)
+            self.assertEqual(stream, data)
+        os.remove(archive)
+        return info, stream
+
+    def test_corpus_round_trips(self):
+        for name, data in corpus():
+            with self.subTest(name):
+                info, _ = self.pack(data, name)
+                deflated = len(data) > 1 and name != "RANDOM.BIN"
+                self.assertEqual(info.compress_type, zipfile.ZIP_DEFLATED if deflated else zipfile.ZIP_STORED)
+
+    def test_edges(self):
+        rng = random.Random(11)
+        text = report(12, 6000, 77)
+        cases = {
+            "exactly 32 KiB": text[:32768],
+            "exactly 64 KiB": text[:65536],
+            "one window and a byte": text[:65537],
+            "one byte repeated": b"a" * 100000,
+            "short period": b"abc" * 50000,
+            "incompressible then text": rng.randbytes(70000) + text[:70000],
+            "text then incompressible": text[:70000] + rng.randbytes(70000),
+        }
+        for label, data in cases.items():
+            with self.subTest(label):
+                info, _ = self.pack(data)
+                self.assertEqual(info.compress_type, zipfile.ZIP_DEFLATED)
+
+    def test_longest_and_shortest_matches(self):
+        info, stream = self.pack(b"a" * 100000)
+        _, matches = trace(stream)
+        self.assertIn(258, {length for length, _ in matches})
+        _, matches = trace(self.pack(report(3, 4000, 5))[1])
+        self.assertIn(3, {length for length, _ in matches})
+
+    def test_longest_distance(self):
+        # Text over 16 letters around one piece of other bytes that comes
+        # again exactly 32768 bytes later: only that distance matches it.
+        rng = random.Random(12)
+        data = bytearray(rng.choice(b"abcdefghijklmnop") for _ in range(40000))
+        piece = bytes(rng.randrange(128, 256) for _ in range(300))
+        data[1000:1300] = piece
+        data[1000 + 32768:1300 + 32768] = piece
+        _, stream = self.pack(bytes(data))
+        _, matches = trace(stream)
+        self.assertIn(32768, {distance for _, distance in matches})
+
+    def test_incompressible_is_stored(self):
+        data = random.Random(13).randbytes(100000)
+        info, _ = self.pack(data)
+        self.assertEqual((info.compress_type, info.compress_size), (zipfile.ZIP_STORED, len(data)))
+
+    def test_empty_and_tiny_files_are_stored(self):
+        for data in (b"", b"x", b"ab"):
+            with self.subTest(data=data):
+                info, _ = self.pack(data)
+                self.assertEqual((info.compress_type, info.compress_size), (zipfile.ZIP_STORED, len(data)))
+
+    def test_twenty_mebibytes_of_reports(self):
+        piece = report(40, 16384, 21)
+        data = (piece * (20 * 1024 * 1024 // len(piece) + 1))[:20 * 1024 * 1024]
+        info, _ = self.pack(data)
+        self.assertLess(info.compress_size, len(data) // 4)
+
+    def test_block_types_of_mixed_data(self):
+        # Random bytes between texts are cheapest as stored blocks.
+        rng = random.Random(14)
+        text = report(6, 5000, 9)
+        _, stream = self.pack(text + rng.randbytes(60000) + text)
+        types, _ = trace(stream)
+        self.assertIn(0, types)
+        self.assertIn(2, types)
 
 
 class Failures(Scratch):
@@ -368,7 +499,14 @@ class InjectedFaults(Scratch):
                     self.assertEqual(self.snapshot(), before)
                 if code != 0:
                     self.assertTrue(out.endswith(b"\r\n") and out.count(b"\n") == 1, out)
-        self.assertTrue({2, 3, 4, 5, 6} <= outcomes, outcomes)
+        self.assertTrue({2, 3, 4, 5, 6, 7} <= outcomes, outcomes)
+
+
+class InjectedFaultsStored(InjectedFaults):
+    """The same with a file that deflating would not make smaller: the
+    deflated data written so far is overwritten by the stored bytes."""
+
+    NEW = random.Random(15).randbytes(30000)
 
 
 def main():

@@ -1,5 +1,7 @@
 #include "archive_update.h"
 
+#include "deflate_memory.h"
+#include "deflate_stream.h"
 #include "file_io.h"
 #include "old_archive.h"
 #include "zip_format.h"
@@ -24,7 +26,7 @@ struct PackState {
     bool temporaryMade;
     bool hadOldArchive;
     ArchiveEnd oldEnd;
-    StoredEntry entry;
+    NewEntry entry;
     uint32_t written;
     uint16_t entries;
 };
@@ -83,7 +85,7 @@ PackFailure measureFile(const PackRequest& request)
     if (dosOpenForReading(request.file, &state.file) != 0)
         return PackFailure::fileUnreadable;
     state.fileOpen = true;
-    StoredEntry& entry = state.entry;
+    NewEntry& entry = state.entry;
     entry.name = request.file + nameStart(request.file);
     entry.nameLength = textLength(entry.name);
     if (dosFileDateTime(state.file, &entry.date, &entry.time) != 0)
@@ -139,17 +141,15 @@ PackFailure copyKeptEntries()
     }
 }
 
-// The file is read a second time; a change since the first pass would
-// make the header's CRC or size wrong.
-PackFailure writeNewEntry()
+// Deflating would not make the entry smaller: its bytes go in as they
+// are, over the part of the compressed data already written, which is
+// always shorter.
+PackFailure storeNewEntry(uint32_t dataPlace)
 {
-    const StoredEntry& entry = state.entry;
-    uint32_t length = static_cast<uint32_t>(localHeaderSize) + entry.nameLength;
-    if (!grow(length) || !grow(entry.size))
-        return PackFailure::archiveUnwritable;
-    fillLocalHeader(recordBytes, entry);
-    if (!writeWhole(state.newArchive, recordBytes, localHeaderSize) ||
-        !writeWhole(state.newArchive, entry.name, entry.nameLength))
+    NewEntry& entry = state.entry;
+    entry.method = methodStored;
+    entry.compressedSize = entry.size;
+    if (!seekTo(state.newArchive, dataPlace))
         return PackFailure::archiveUnwritable;
     if (!seekTo(state.file, 0))
         return PackFailure::fileUnreadable;
@@ -159,6 +159,65 @@ PackFailure writeNewEntry()
         return failureOf(outcome, PackFailure::fileUnreadable);
     if (crc != entry.crc || !atEnd(state.file))
         return PackFailure::fileUnreadable;
+    return PackFailure::none;
+}
+
+// Deflates the file when that makes it smaller; false in *smaller when not.
+PackFailure deflateNewEntry(bool* smaller)
+{
+    NewEntry& entry = state.entry;
+    *smaller = false;
+    if (entry.size == 0)
+        return PackFailure::none;
+    if (!seekTo(state.file, 0))
+        return PackFailure::fileUnreadable;
+    DeflateResult result;
+    DeflateOutcome outcome = deflateFile(state.file, state.newArchive, entry.size, entry.size - 1, &result);
+    if (outcome == deflateReadFailed)
+        return PackFailure::fileUnreadable;
+    if (outcome == deflateWriteFailed)
+        return PackFailure::archiveUnwritable;
+    if (outcome == deflateNotSmaller)
+        return PackFailure::none;
+    if (result.crc != entry.crc || result.bytesIn != entry.size || !atEnd(state.file))
+        return PackFailure::fileUnreadable;
+    entry.method = methodDeflated;
+    entry.compressedSize = result.bytesOut;
+    *smaller = true;
+    return PackFailure::none;
+}
+
+// The file is read a second time; a change since the first pass would
+// make the header's CRC or size wrong. The local header is written first
+// as for stored data and written again once the data's size is known.
+PackFailure writeNewEntry()
+{
+    NewEntry& entry = state.entry;
+    uint32_t headerPlace = state.written;
+    uint32_t length = static_cast<uint32_t>(localHeaderSize) + entry.nameLength;
+    if (!grow(length) || entry.size > archiveLimit - state.written)
+        return PackFailure::archiveUnwritable;
+    uint32_t dataPlace = state.written;
+    entry.method = methodStored;
+    entry.compressedSize = entry.size;
+    fillLocalHeader(recordBytes, entry);
+    if (!writeWhole(state.newArchive, recordBytes, localHeaderSize) ||
+        !writeWhole(state.newArchive, entry.name, entry.nameLength))
+        return PackFailure::archiveUnwritable;
+    bool smaller = false;
+    PackFailure failure = deflateNewEntry(&smaller);
+    if (failure == PackFailure::none && !smaller)
+        failure = storeNewEntry(dataPlace);
+    if (failure != PackFailure::none)
+        return failure;
+    state.written += entry.compressedSize;
+    if (smaller) {
+        fillLocalHeader(recordBytes, entry);
+        if (!seekTo(state.newArchive, headerPlace) ||
+            !writeWhole(state.newArchive, recordBytes, localHeaderSize) ||
+            !seekTo(state.newArchive, state.written))
+            return PackFailure::archiveUnwritable;
+    }
     ++state.entries;
     return PackFailure::none;
 }
@@ -199,7 +258,7 @@ PackFailure writeDirectory(uint32_t newEntryOffset)
         if (failure != PackFailure::none)
             return failure;
     }
-    const StoredEntry& entry = state.entry;
+    const NewEntry& entry = state.entry;
     if (!grow(static_cast<uint32_t>(centralRecordSize) + entry.nameLength))
         return PackFailure::archiveUnwritable;
     fillCentralRecord(recordBytes, entry, newEntryOffset);
@@ -260,6 +319,8 @@ PackFailure replaceArchive(const PackRequest& request, bool hadOldArchive)
 PackFailure buildArchive(const PackRequest& request)
 {
     PackFailure failure = measureFile(request);
+    if (failure == PackFailure::none && !prepareDeflateMemory())
+        failure = PackFailure::outOfMemory;
     if (failure == PackFailure::none)
         failure = openOldArchive(request);
     if (failure == PackFailure::none)

@@ -2,17 +2,22 @@
 
 namespace {
 
-// 1.0: stored data, no directories, no descriptor. The high byte 0 names
-// MS-DOS as the system that made the entry.
-const uint16_t versionNeeded = 10;
+// 1.0 reads stored data, 2.0 deflated data; no directories, no descriptor.
+// The high byte 0 names MS-DOS as the system that made the entry.
+const uint16_t versionForStored = 10;
+const uint16_t versionForDeflated = 20;
 const uint16_t versionMadeBy = 20;
-const uint16_t methodStored = 0;
 const uint32_t archiveAttribute = 0x20;
 
 void clearBytes(uint8_t* bytes, uint16_t count)
 {
     for (uint16_t i = 0; i < count; ++i)
         bytes[i] = 0;
+}
+
+uint16_t versionNeeded(const NewEntry& entry)
+{
+    return entry.method == methodDeflated ? versionForDeflated : versionForStored;
 }
 
 } // namespace
@@ -40,34 +45,34 @@ void putLittle32(uint8_t* bytes, uint32_t value)
     putLittle16(bytes + 2, static_cast<uint16_t>(value >> 16));
 }
 
-void fillLocalHeader(uint8_t* header, const StoredEntry& entry)
+void fillLocalHeader(uint8_t* header, const NewEntry& entry)
 {
     clearBytes(header, localHeaderSize);
     putLittle32(header, localHeaderSignature);
-    putLittle16(header + 4, versionNeeded);
+    putLittle16(header + 4, versionNeeded(entry));
     putLittle16(header + localFlags, 0);
-    putLittle16(header + 8, methodStored);
+    putLittle16(header + 8, entry.method);
     putLittle16(header + 10, entry.time);
     putLittle16(header + 12, entry.date);
     putLittle32(header + 14, entry.crc);
-    putLittle32(header + localCompressedSize, entry.size);
+    putLittle32(header + localCompressedSize, entry.compressedSize);
     putLittle32(header + 22, entry.size);
     putLittle16(header + localNameLength, entry.nameLength);
     putLittle16(header + localExtraLength, 0);
 }
 
-void fillCentralRecord(uint8_t* record, const StoredEntry& entry, uint32_t localOffset)
+void fillCentralRecord(uint8_t* record, const NewEntry& entry, uint32_t localOffset)
 {
     clearBytes(record, centralRecordSize);
     putLittle32(record, centralRecordSignature);
     putLittle16(record + 4, versionMadeBy);
-    putLittle16(record + 6, versionNeeded);
+    putLittle16(record + 6, versionNeeded(entry));
     putLittle16(record + centralFlags, 0);
-    putLittle16(record + 10, methodStored);
+    putLittle16(record + 10, entry.method);
     putLittle16(record + 12, entry.time);
     putLittle16(record + 14, entry.date);
     putLittle32(record + 16, entry.crc);
-    putLittle32(record + centralCompressedSize, entry.size);
+    putLittle32(record + centralCompressedSize, entry.compressedSize);
     putLittle32(record + centralSize, entry.size);
     putLittle16(record + centralNameLength, entry.nameLength);
     putLittle32(record + 38, archiveAttribute);

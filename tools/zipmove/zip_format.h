@@ -55,18 +55,23 @@ enum : uint8_t {
 // Bit 3 of the flags: sizes and CRC follow the data in a descriptor.
 const uint16_t flagDataDescriptor = 0x0008;
 
-// What the records of the one stored entry zipmove adds carry.
-struct StoredEntry {
+const uint16_t methodStored = 0;
+const uint16_t methodDeflated = 8;
+
+// What the records of the one entry zipmove adds carry.
+struct NewEntry {
     const char* name;
     uint16_t nameLength;
     uint16_t date;
     uint16_t time;
+    uint16_t method;
     uint32_t crc;
     uint32_t size;
+    uint32_t compressedSize;
 };
 
-void fillLocalHeader(uint8_t* header, const StoredEntry& entry);
-void fillCentralRecord(uint8_t* record, const StoredEntry& entry, uint32_t localOffset);
+void fillLocalHeader(uint8_t* header, const NewEntry& entry);
+void fillCentralRecord(uint8_t* record, const NewEntry& entry, uint32_t localOffset);
 void fillEndRecord(uint8_t* record, uint16_t entries, uint32_t directorySize,
                    uint32_t directoryOffset, uint16_t commentLength);
 

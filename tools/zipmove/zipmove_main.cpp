@@ -1,11 +1,12 @@
-// zipmove: stores one file in a ZIP archive, the packer that the request
+// zipmove: moves one file into a ZIP archive, deflated, the packer that the request
 // server runs as "pkzip.exe".
 //
-//   zipmove -m ARCHIVE FILE   store FILE, then remove it
-//   zipmove ARCHIVE FILE      store FILE and keep it
+//   zipmove -m ARCHIVE FILE   put FILE in, then remove it
+//   zipmove ARCHIVE FILE      put FILE in and keep it
 //
 // ARCHIVE gets ".zip" when its name has no extension. An entry of FILE's
 // name (without directories, case ignored) is replaced; other entries stay.
+// FILE is deflated, or stored when deflating would not make it smaller.
 //
 // Exit codes:
 //   0  FILE is stored (and, with -m, removed)
@@ -16,6 +17,7 @@
 //   5  the new archive cannot take the old one's place; when the old one
 //      is already gone, the new one keeps the temporary name
 //   6  FILE is stored, but cannot be removed
+//   7  there is not enough memory for the compressor
 // With every code but 0 and 6 the archive and FILE are as they were,
 // except for code 5 with the temporary name, and one line tells why.
 #include "archive_update.h"
@@ -34,6 +36,7 @@ enum : uint8_t {
     exitArchiveUnwritable = 4,
     exitArchiveNotReplaced = 5,
     exitFileNotRemoved = 6,
+    exitOutOfMemory = 7,
 };
 
 void say(const char* text)
@@ -57,6 +60,8 @@ void say(const char* text)
         dosTerminate(exitStored);
     case PackFailure::fileUnreadable:
         stop(exitFileUnreadable, "zipmove: cannot read ", request.file);
+    case PackFailure::outOfMemory:
+        stop(exitOutOfMemory, "zipmove: not enough memory to compress ", request.file);
     case PackFailure::archiveUnusable:
         stop(exitArchiveUnusable, "zipmove: not a usable ZIP archive: ", request.archive);
     case PackFailure::archiveUnwritable:

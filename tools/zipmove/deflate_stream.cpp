@@ -1,0 +1,200 @@
+#include "deflate_stream.h"
+
+#include "bit_output.h"
+#include "crc32.h"
+#include "deflate_block.h"
+#include "deflate_memory.h"
+#include "match_finder.h"
+#include "optimal_parse.h"
+
+namespace {
+
+const uint16_t readStep = 2048;
+const uint16_t symbolCapacity = 32768;
+const uint8_t firstSpanRepeats = 5;
+
+struct StreamState {
+    DosHandle input;
+    uint32_t size;
+    // Window places: where its bytes end and where the next span starts.
+    uint32_t filled;
+    uint32_t start;
+    // Places below this one are in the hash chains.
+    uint32_t inserted;
+    bool readFailed;
+    DeflateResult* result;
+};
+
+// The block gathered so far, its symbols from 0 in the symbol arrays.
+struct PendingBlock {
+    uint16_t symbols;
+    uint16_t rawStart;
+    uint32_t rawLength;
+    bool rawInWindow;
+};
+
+StreamState stream;
+PendingBlock pending;
+SymbolCounts pendingCounts;
+SymbolCounts spanCounts;
+SymbolCounts mergedCounts;
+ParseCosts costs;
+uint32_t byteCounts[256];
+uint8_t readBuffer[readStep];
+
+// Fills the window up to its end or the file's.
+void fillWindow()
+{
+    while (stream.filled < windowSize && stream.result->bytesIn < stream.size && !stream.readFailed) {
+        uint32_t room = windowSize - stream.filled;
+        uint32_t left = stream.size - stream.result->bytesIn;
+        uint32_t want = room < left ? room : left;
+        uint16_t step = static_cast<uint16_t>(want < readStep ? want : readStep);
+        uint16_t count = 0;
+        if (dosRead(stream.input, readBuffer, step, &count) != 0 || count == 0) {
+            stream.readFailed = true;
+            return;
+        }
+        copyToFar(deflateMemory.window, static_cast<uint16_t>(stream.filled), readBuffer, count);
+        stream.result->crc = crc32Update(stream.result->crc, readBuffer, count);
+        stream.result->bytesIn += count;
+        stream.filled += count;
+    }
+}
+
+void writePending(bool last)
+{
+    BlockChoice choice = chooseBlock(pendingCounts, pending.rawLength, pending.rawInWindow, bitPhase());
+    BlockSpan span = {0, pending.symbols, pending.rawStart, pending.rawLength};
+    writeBlock(choice.type, pendingCounts, span, last);
+    pending.symbols = 0;
+    pending.rawLength = 0;
+    clearCounts(&pendingCounts);
+}
+
+// The span's symbols follow the pending block's: they join it when one
+// block of both costs no more than two, else the pending block is written
+// and the span's symbols become the new pending block.
+void gatherSpan(uint16_t spanStart, uint16_t spanSymbols, uint32_t spanLength)
+{
+    if (pending.symbols > 0) {
+        mergedCounts = pendingCounts;
+        addCounts(&mergedCounts, spanCounts);
+        uint8_t phase = bitPhase();
+        uint32_t apart = chooseBlock(pendingCounts, pending.rawLength, pending.rawInWindow, phase).bits +
+                         chooseBlock(spanCounts, spanLength, true, 0).bits;
+        uint32_t together = chooseBlock(mergedCounts, pending.rawLength + spanLength, pending.rawInWindow, phase).bits;
+        if (together <= apart) {
+            pendingCounts = mergedCounts;
+            pending.symbols = static_cast<uint16_t>(pending.symbols + spanSymbols);
+            pending.rawLength += spanLength;
+            return;
+        }
+        uint16_t first = pending.symbols;
+        writePending(false);
+        moveDownInFar(deflateMemory.symbolValues, 0, static_cast<uint16_t>(first * 2), static_cast<uint16_t>(spanSymbols * 2));
+        moveDownInFar(deflateMemory.symbolDistances, 0, static_cast<uint16_t>(first * 2), static_cast<uint16_t>(spanSymbols * 2));
+    }
+    pendingCounts = spanCounts;
+    pending.symbols = spanSymbols;
+    pending.rawStart = spanStart;
+    pending.rawLength = spanLength;
+    pending.rawInWindow = true;
+}
+
+// The lower half of the window is given up: a pending block that would
+// lose its bytes is written now if storing it is cheapest.
+void slideWindow()
+{
+    if (pending.symbols > 0 && pending.rawInWindow && pending.rawStart < windowHalf) {
+        BlockChoice choice = chooseBlock(pendingCounts, pending.rawLength, true, bitPhase());
+        if (choice.type == storedBlock)
+            writePending(false);
+        else
+            pending.rawInWindow = false;
+    }
+    if (pending.rawStart >= windowHalf)
+        pending.rawStart = static_cast<uint16_t>(pending.rawStart - windowHalf);
+    moveDownInFar(deflateMemory.window, 0, windowHalf, windowHalf);
+    rebaseMatchFinder();
+    stream.filled -= windowHalf;
+    stream.start -= windowHalf;
+    stream.inserted -= windowHalf;
+    fillWindow();
+}
+
+void firstCosts()
+{
+    for (uint32_t& count : byteCounts)
+        count = 0;
+    uint32_t end = stream.filled < parseSpanLimit ? stream.filled : parseSpanLimit;
+    for (uint32_t place = 0; place < end; ++place)
+        ++byteCounts[farByte(deflateMemory.window, static_cast<uint16_t>(place))];
+    costsFromBytes(byteCounts, &costs);
+}
+
+ParsedSpan parseOnce(const ParseSpan& span)
+{
+    clearCounts(&spanCounts);
+    ParsedSpan parsed = parseSpan(span, costs, &spanCounts);
+    costsFromCounts(spanCounts, &costs);
+    return parsed;
+}
+
+DeflateOutcome outcomeSoFar()
+{
+    if (stream.readFailed)
+        return deflateReadFailed;
+    if (outputWriteFailed())
+        return deflateWriteFailed;
+    if (outputOverLimit())
+        return deflateNotSmaller;
+    return deflateDone;
+}
+
+} // namespace
+
+DeflateOutcome deflateFile(DosHandle input, DosHandle output, uint32_t size, uint32_t limit,
+                           DeflateResult* result)
+{
+    result->crc = 0;
+    result->bytesIn = 0;
+    result->bytesOut = 0;
+    stream = {input, size, 0, 0, 0, false, result};
+    pending = {0, 0, 0, true};
+    clearCounts(&pendingCounts);
+    prepareDeflateTables();
+    startMatchFinder();
+    startBitOutput(output, limit);
+    fillWindow();
+    firstCosts();
+    bool first = true;
+    while (stream.start < stream.filled && outcomeSoFar() == deflateDone) {
+        if (stream.start + parseSpanLimit + maximumMatch > windowSize && result->bytesIn < size)
+            slideWindow();
+        uint32_t end = stream.start + parseSpanLimit;
+        if (end > stream.filled)
+            end = stream.filled;
+        if (pending.symbols + static_cast<uint32_t>(end - stream.start) > symbolCapacity)
+            writePending(false);
+        uint16_t spanStart = static_cast<uint16_t>(stream.start);
+        ParseSpan span = {spanStart, end, stream.filled, static_cast<uint16_t>(stream.inserted), pending.symbols, false};
+        ParsedSpan parsed = parseOnce(span);
+        // The first span has no earlier symbols to take its costs from:
+        // it is parsed again under the costs of its own first parse.
+        for (uint8_t again = 0; first && again < firstSpanRepeats; ++again) {
+            span.again = true;
+            parsed = parseOnce(span);
+        }
+        first = false;
+        gatherSpan(spanStart, parsed.symbols, parsed.length);
+        stream.start += parsed.length;
+        stream.inserted = end;
+    }
+    if (outcomeSoFar() != deflateDone)
+        return outcomeSoFar();
+    writePending(true);
+    finishBitOutput();
+    result->bytesOut = bytesPut();
+    return outcomeSoFar();
+}

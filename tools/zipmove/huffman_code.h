@@ -1,0 +1,20 @@
+// Huffman codes for Deflate: code lengths no longer than a limit, and the
+// canonical codes that the lengths define.
+#ifndef ZIPMOVE_HUFFMAN_CODE_H
+#define ZIPMOVE_HUFFMAN_CODE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+const uint16_t largestAlphabet = 286;
+
+// Gives every symbol with a count a length of at most limit bits and every
+// other symbol 0. The code is always complete: with fewer than two counted
+// symbols, the first symbols take the places of the missing ones.
+void buildCodeLengths(const uint32_t* counts, uint16_t symbols, uint8_t limit, uint8_t* lengths);
+
+// The canonical codes of the lengths, bit-reversed, as Deflate sends them
+// from the low bit up.
+void buildCodes(const uint8_t* lengths, uint16_t symbols, uint16_t* codes);
+
+#endif

@@ -1,0 +1,134 @@
+#include "match_finder.h"
+
+#include "deflate_memory.h"
+
+namespace {
+
+const uint16_t hashMask = 0x7FFF;
+const uint16_t nearHashMask = 0x3FFF;
+const uint16_t placeMask = 0x7FFF;
+const uint16_t noPlace = 0;
+
+// How far a chain is followed, and a length good enough to stop at; once
+// a match is long the rest of the chain is followed only a quarter as far.
+const uint16_t chainLimit = 128;
+const uint16_t goodEnough = 128;
+const uint16_t longEnough = 32;
+
+uint32_t fourBytesAt(uint16_t place)
+{
+    FarSegment window = deflateMemory.window;
+    uint32_t bytes = farByte(window, place);
+    bytes |= static_cast<uint32_t>(farByte(window, static_cast<uint16_t>(place + 1))) << 8;
+    bytes |= static_cast<uint32_t>(farByte(window, static_cast<uint16_t>(place + 2))) << 16;
+    bytes |= static_cast<uint32_t>(farByte(window, static_cast<uint16_t>(place + 3))) << 24;
+    return bytes;
+}
+
+// Multiplying spreads every byte over the high bits taken.
+uint16_t hashOfFour(uint32_t bytes)
+{
+    return static_cast<uint16_t>(((bytes * 2654435761ul) >> 17) & hashMask);
+}
+
+uint16_t hashOfThree(uint32_t bytes)
+{
+    return static_cast<uint16_t>((((bytes & 0xFFFFFFul) * 2654435761ul) >> 18) & nearHashMask);
+}
+
+uint16_t wordPlace(uint16_t index)
+{
+    return static_cast<uint16_t>(index * 2);
+}
+
+void rebase(FarSegment table, uint16_t entries)
+{
+    for (uint16_t i = 0; i < entries; ++i) {
+        uint16_t at = wordPlace(i);
+        uint16_t value = farWord(table, at);
+        setFarWord(table, at, value >= windowHalf ? static_cast<uint16_t>(value - windowHalf) : noPlace);
+    }
+}
+
+void clear(FarSegment table, uint16_t entries)
+{
+    for (uint16_t i = 0; i < entries; ++i)
+        setFarWord(table, wordPlace(i), noPlace);
+}
+
+void addMatch(MatchList* list, uint16_t length, uint16_t distance)
+{
+    list->lengths[list->count] = length;
+    list->distances[list->count] = distance;
+    ++list->count;
+}
+
+} // namespace
+
+void startMatchFinder()
+{
+    clear(deflateMemory.heads, hashMask + 1u);
+    clear(deflateMemory.nearHeads, nearHashMask + 1u);
+}
+
+uint16_t insertPlace(uint16_t place, bool fourBytes)
+{
+    uint32_t bytes = fourBytesAt(place);
+    uint16_t nearHead = wordPlace(hashOfThree(bytes));
+    uint16_t nearestThree = farWord(deflateMemory.nearHeads, nearHead);
+    setFarWord(deflateMemory.nearHeads, nearHead, place);
+    if (!fourBytes) {
+        setFarWord(deflateMemory.chain, wordPlace(place & placeMask), noPlace);
+        return nearestThree;
+    }
+    uint16_t head = wordPlace(hashOfFour(bytes));
+    setFarWord(deflateMemory.chain, wordPlace(place & placeMask), farWord(deflateMemory.heads, head));
+    setFarWord(deflateMemory.heads, head, place);
+    return nearestThree;
+}
+
+void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, MatchList* list)
+{
+    list->count = 0;
+    if (limit < 3)
+        return;
+    FarSegment window = deflateMemory.window;
+    FarSegment chain = deflateMemory.chain;
+    uint16_t lowest = place > windowHalf ? static_cast<uint16_t>(place - windowHalf) : 1;
+    uint16_t best = 2;
+    if (nearestThree >= lowest && nearestThree < place) {
+        uint16_t length = farMatchLength(window, nearestThree, place, limit);
+        if (length >= 3) {
+            best = length;
+            addMatch(list, length, static_cast<uint16_t>(place - nearestThree));
+            if (length >= limit || length >= goodEnough)
+                return;
+        }
+    }
+    uint16_t candidate = farWord(chain, wordPlace(place & placeMask));
+    for (uint16_t left = chainLimit; left > 0 && candidate >= lowest && candidate < place; --left) {
+        if (farByte(window, static_cast<uint16_t>(candidate + best)) ==
+            farByte(window, static_cast<uint16_t>(place + best))) {
+            uint16_t length = farMatchLength(window, candidate, place, limit);
+            if (length > best) {
+                if (best < longEnough && length >= longEnough)
+                    left = static_cast<uint16_t>(left / 4 + 1);
+                best = length;
+                addMatch(list, length, static_cast<uint16_t>(place - candidate));
+                if (length >= limit || length >= goodEnough)
+                    return;
+            }
+        }
+        uint16_t next = farWord(chain, wordPlace(candidate & placeMask));
+        if (next >= candidate)
+            return;
+        candidate = next;
+    }
+}
+
+void rebaseMatchFinder()
+{
+    rebase(deflateMemory.heads, hashMask + 1u);
+    rebase(deflateMemory.chain, placeMask + 1u);
+    rebase(deflateMemory.nearHeads, nearHashMask + 1u);
+}

@@ -1,0 +1,35 @@
+// Finding earlier copies of the bytes at a window place: hash chains over
+// the four bytes that start each place, followed back at most 32 KiB, and
+// for matches of three the nearest place that starts with the same three.
+// Window places are offsets in deflateMemory.window.
+#ifndef ZIPMOVE_MATCH_FINDER_H
+#define ZIPMOVE_MATCH_FINDER_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+const uint32_t windowSize = 65536;
+const uint16_t windowHalf = 32768;
+
+// Every match longer than the ones before it, nearest first: a length
+// between two listed ones is at the distance of the longer.
+struct MatchList {
+    uint16_t count;
+    uint16_t lengths[256];
+    uint16_t distances[256];
+};
+
+// Empties the hash chains for a new stream.
+void startMatchFinder();
+// Enters the place into its chain; the three bytes after it must be in
+// the window (fourBytes), or at least two, which leaves it out of the
+// chains. Gives the nearest earlier place whose first three bytes hash
+// as this one's do (0 for none), for findMatches.
+uint16_t insertPlace(uint16_t place, bool fourBytes);
+// The matches of the bytes at place with earlier inserted places, none
+// longer than limit; place must be inserted.
+void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, MatchList* list);
+// The window's upper half has moved to the lower one: chains follow.
+void rebaseMatchFinder();
+
+#endif
