@@ -4,10 +4,7 @@
 # files under /usr.
 include(GNUInstallDirs)
 
-install(TARGETS reqsrv RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET zipmove)
-  install(TARGETS zipmove RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+install(TARGETS reqsrv zipmove RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Manual pages, the changelog and the README are installed compressed, as
 # Debian keeps them; without gzip they go in as they are.
@@ -32,11 +29,7 @@ function(reqsrv_compressed out source name)
   endif()
 endfunction()
 
-set(REQSRV_MAN_PAGES reqsrv.1)
-if(TARGET zipmove)
-  list(APPEND REQSRV_MAN_PAGES zipmove.1)
-endif()
-foreach(page IN LISTS REQSRV_MAN_PAGES)
+foreach(page reqsrv.1 zipmove.1)
   reqsrv_compressed(installed ${CMAKE_CURRENT_SOURCE_DIR}/man/${page} man/${page})
   install(FILES ${installed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()

@@ -35,20 +35,6 @@ int findText(TextSpan text, TextSpan wanted)
     return 0;
 }
 
-int compareTexts(TextSpan left, TextSpan right)
-{
-    uint16_t shorter = left.length < right.length ? left.length : right.length;
-    for (uint16_t i = 0; i < shorter; ++i) {
-        uint8_t a = static_cast<uint8_t>(left.bytes[i]);
-        uint8_t b = static_cast<uint8_t>(right.bytes[i]);
-        if (a != b)
-            return a < b ? -1 : 1;
-    }
-    if (left.length == right.length)
-        return 0;
-    return left.length < right.length ? -1 : 1;
-}
-
 bool storeBytes(char* bytes, uint8_t* length, uint8_t capacity, TextSpan value)
 {
     *length = 0;

@@ -20,7 +20,6 @@ struct BoundedText {
 TextSpan literal(const char* nulTerminated);
 TextSpan part(TextSpan text, int place, int count);
 int findText(TextSpan text, TextSpan wanted);
-int compareTexts(TextSpan left, TextSpan right);
 
 // Store and append give false when the text did not fit and was cut.
 bool storeBytes(char* bytes, uint8_t* length, uint8_t capacity, TextSpan value);

@@ -55,8 +55,6 @@ constexpr uint16_t targetTextBlock = REQSRV_TEXT_BLOCK;
 uint16_t dosCreate(const char* path, DosHandle* handle);
 // 3Dh, AL = 0: open for reading.
 uint16_t dosOpenForReading(const char* path, DosHandle* handle);
-// 3Dh, AL = 2: open for reading and writing (the packer's archive update).
-uint16_t dosOpenForUpdate(const char* path, DosHandle* handle);
 // 3Fh: *count receives how many bytes were read; 0 at the end of the data.
 uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count);
 // 40h: *count receives how many bytes were stored.

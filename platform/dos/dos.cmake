@@ -71,27 +71,20 @@ function(add_dos_executable name output)
 endfunction()
 
 add_dos_executable(reqsrv_dos REQSRV.EXE ${REQSRV_DOS_SOURCES})
-# Without its sources the packer would not link (no programMain).
-if(ZIPMOVE_DOS_SOURCES)
-    add_dos_executable(zipmove_dos ZIPMOVE.EXE ${ZIPMOVE_DOS_SOURCES})
-else()
-    message(STATUS "ZIPMOVE_DOS_SOURCES is empty: no zipmove_dos target")
-endif()
+add_dos_executable(zipmove_dos ZIPMOVE.EXE ${ZIPMOVE_DOS_SOURCES})
 
 # The DOS distribution: both programs and a README.TXT in code page 437
 # with CR LF line ends, converted from its UTF-8 source.
-if(TARGET zipmove_dos)
-    if(NOT Python3_EXECUTABLE)
-        find_package(Python3 REQUIRED COMPONENTS Interpreter)
-    endif()
-    set(DOS_DISTRIBUTION ${DOS_OUTPUT_DIR}/reqsrv-dos.zip)
-    add_custom_command(OUTPUT ${DOS_DISTRIBUTION}
-        COMMAND ${Python3_EXECUTABLE} ${DOS_TARGET_DIR}/make_distribution.py
-                --readme ${DOS_TARGET_DIR}/README.TXT.in --output ${DOS_DISTRIBUTION}
-                $<TARGET_FILE:reqsrv_dos> $<TARGET_FILE:zipmove_dos>
-        DEPENDS reqsrv_dos zipmove_dos ${DOS_TARGET_DIR}/README.TXT.in
-                ${DOS_TARGET_DIR}/make_distribution.py
-        COMMENT "Packing the DOS distribution reqsrv-dos.zip"
-        VERBATIM)
-    add_custom_target(dos_distribution ALL DEPENDS ${DOS_DISTRIBUTION})
+if(NOT Python3_EXECUTABLE)
+    find_package(Python3 REQUIRED COMPONENTS Interpreter)
 endif()
+set(DOS_DISTRIBUTION ${DOS_OUTPUT_DIR}/reqsrv-dos.zip)
+add_custom_command(OUTPUT ${DOS_DISTRIBUTION}
+    COMMAND ${Python3_EXECUTABLE} ${DOS_TARGET_DIR}/make_distribution.py
+            --readme ${DOS_TARGET_DIR}/README.TXT.in --output ${DOS_DISTRIBUTION}
+            $<TARGET_FILE:reqsrv_dos> $<TARGET_FILE:zipmove_dos>
+    DEPENDS reqsrv_dos zipmove_dos ${DOS_TARGET_DIR}/README.TXT.in
+            ${DOS_TARGET_DIR}/make_distribution.py
+    COMMENT "Packing the DOS distribution reqsrv-dos.zip"
+    VERBATIM)
+add_custom_target(dos_distribution ALL DEPENDS ${DOS_DISTRIBUTION})

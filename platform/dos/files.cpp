@@ -17,7 +17,6 @@ enum : uint16_t {
 
 enum : uint8_t {
     accessRead = 0,
-    accessReadWrite = 2,
 };
 
 static uint16_t openFile(const char* path, uint8_t access, DosHandle* handle)
@@ -45,11 +44,6 @@ uint16_t dosCreate(const char* path, DosHandle* handle)
 uint16_t dosOpenForReading(const char* path, DosHandle* handle)
 {
     return openFile(path, accessRead, handle);
-}
-
-uint16_t dosOpenForUpdate(const char* path, DosHandle* handle)
-{
-    return openFile(path, accessReadWrite, handle);
 }
 
 uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count)

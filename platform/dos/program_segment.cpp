@@ -9,8 +9,6 @@ uint16_t dosEnvironmentSegment;
 uint8_t dosTailCopy[128];
 
 enum : uint16_t {
-    pathLimit = 79,
-    tailLimit = 126,
     tailTextCapacity = 127,
     environmentCapacity = 32768,
     pspParagraphs = 0x10,

@@ -71,7 +71,8 @@ uint16_t openPath(const char* path, int flags, DosHandle* handle)
         return missingOrError(hostPath, errno);
     struct stat status;
     if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
-        close(descriptor);
+        // Nothing was written through it, so its close loses nothing.
+        (void)close(descriptor);
         return dosAccessDenied;
     }
     *handle = static_cast<DosHandle>(descriptor);
@@ -104,21 +105,6 @@ uint16_t dosOpenForReading(const char* path, DosHandle* handle)
     if (failureInjected("open", path, &injected))
         return injected;
     return openPath(path, O_RDONLY, handle);
-}
-
-uint16_t dosOpenForUpdate(const char* path, DosHandle* handle)
-{
-    if (breakDeferred())
-        return dosRefusedAfterBreak;
-    uint16_t injected;
-    if (failureInjected("open for update", path, &injected))
-        return injected;
-    if (uint16_t code = hostPathOf(path, hostPath))
-        return code;
-    struct stat status;
-    if (stat(hostPath, &status) == 0 && isReadOnly(status))
-        return dosAccessDenied;
-    return openPath(path, O_RDWR, handle);
 }
 
 uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count)

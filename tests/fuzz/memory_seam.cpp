@@ -99,7 +99,7 @@ uint16_t openHandle(const std::string& full, bool writable, DosHandle* handle)
     return errorTooManyOpenFiles;
 }
 
-uint16_t openExisting(const char* path, bool writable, DosHandle* handle)
+uint16_t openForReading(const char* path, DosHandle* handle)
 {
     std::string full = canonicalPath(path);
     uint16_t code = parentCode(full);
@@ -111,9 +111,7 @@ uint16_t openExisting(const char* path, bool writable, DosHandle* handle)
     uint8_t attributes = found->second.attributes;
     if ((attributes & (attributeDirectory | attributeVolumeLabel)) != 0)
         return errorAccessDenied;
-    if (writable && (attributes & attributeReadOnly) != 0)
-        return errorAccessDenied;
-    return openHandle(full, writable, handle);
+    return openHandle(full, false, handle);
 }
 
 } // namespace
@@ -254,12 +252,7 @@ uint16_t dosCreate(const char* path, DosHandle* handle)
 
 uint16_t dosOpenForReading(const char* path, DosHandle* handle)
 {
-    return openExisting(path, false, handle);
-}
-
-uint16_t dosOpenForUpdate(const char* path, DosHandle* handle)
-{
-    return openExisting(path, true, handle);
+    return openForReading(path, handle);
 }
 
 uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count)

@@ -59,14 +59,6 @@ TEST(BoundedText, FindGivesTheFirstPlaceFromOne)
     EXPECT_EQ(findText(of("abab"), of("bab")), 2);
 }
 
-TEST(BoundedText, ComparisonIsByUnsignedBytesWithAPrefixSmaller)
-{
-    EXPECT_LT(compareTexts(of("ab"), of("abc")), 0);
-    EXPECT_GT(compareTexts(of("b"), of("abc")), 0);
-    EXPECT_LT(compareTexts(of("a"), of("\x84")), 0);
-    EXPECT_EQ(compareTexts(of("abc"), of("abc")), 0);
-}
-
 TEST(BoundedText, APathCopyRefusesANulAndWhatDoesNotFit)
 {
     char path[8];
