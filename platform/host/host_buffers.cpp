@@ -42,11 +42,15 @@ Slot* slotOf(int descriptor, bool make)
 }
 
 // Back to no buffered bytes: the read-ahead is given back to the file.
-void settle(Slot& slot)
+// False, with errno set, when the file's position cannot be moved back;
+// the read-ahead is then kept, so that the next read still gets it.
+bool settle(Slot& slot)
 {
-    if (slot.end > slot.start)
-        lseek(slot.descriptor, -static_cast<off_t>(slot.end - slot.start), SEEK_CUR);
+    off_t ahead = static_cast<off_t>(slot.end - slot.start);
+    if (ahead != 0 && lseek(slot.descriptor, -ahead, SEEK_CUR) < 0)
+        return false;
     slot.start = slot.end = 0;
+    return true;
 }
 
 } // namespace
@@ -74,8 +78,8 @@ ssize_t bufferedRead(int descriptor, void* bytes, size_t size)
 ssize_t bufferedWrite(int descriptor, const void* bytes, size_t size)
 {
     Slot* slot = slotOf(descriptor, false);
-    if (slot != nullptr)
-        settle(*slot);
+    if (slot != nullptr && !settle(*slot))
+        return -1;
     size_t done = 0;
     while (done < size) {
         ssize_t put = write(descriptor, static_cast<const char*>(bytes) + done, size - done);
@@ -93,8 +97,8 @@ ssize_t bufferedWrite(int descriptor, const void* bytes, size_t size)
 off_t bufferedSeek(int descriptor, off_t offset, int whence)
 {
     Slot* slot = slotOf(descriptor, false);
-    if (slot != nullptr)
-        settle(*slot);
+    if (slot != nullptr && !settle(*slot))
+        return -1;
     return lseek(descriptor, offset, whence);
 }
 
@@ -103,16 +107,19 @@ int releaseHandle(int descriptor)
     Slot* slot = slotOf(descriptor, false);
     if (slot == nullptr)
         return 0;
-    settle(*slot);
+    bool settled = settle(*slot);
     slot->descriptor = -1;
-    return 0;
+    return settled ? 0 : -1;
 }
 
 void flushAllHandles()
 {
     for (Slot& slot : slots) {
+        // A handle whose position cannot be moved back keeps its read-ahead:
+        // the program itself still reads on where it left off, and a child
+        // never gets the program's files (they are opened close-on-exec).
         if (slot.descriptor >= 0)
-            settle(slot);
+            (void)settle(slot);
     }
 }
 

@@ -41,16 +41,21 @@ void takeOverBreaks(const sigset_t& breaks, sigset_t* passed)
                       dispositionBefore[i].sa_handler != SIG_IGN;
         if (!passedOn[i])
             continue;
-        sigaction(breakSignals[i], &action, nullptr);
-        sigaddset(passed, breakSignals[i]);
+        // A signal whose handler cannot be set keeps its action and is
+        // not passed on.
+        passedOn[i] = sigaction(breakSignals[i], &action, nullptr) == 0;
+        if (passedOn[i])
+            sigaddset(passed, breakSignals[i]);
     }
 }
 
 void giveBackBreaks()
 {
     for (int i = 0; i < breakSignalCount; ++i) {
+        // The action was read from this very signal, so setting it back
+        // cannot fail.
         if (passedOn[i])
-            sigaction(breakSignals[i], &dispositionBefore[i], nullptr);
+            (void)sigaction(breakSignals[i], &dispositionBefore[i], nullptr);
     }
 }
 

@@ -31,7 +31,9 @@ void deferBreaks()
         struct sigaction atStart;
         if (sigaction(number, nullptr, &atStart) == 0 && atStart.sa_handler == SIG_IGN)
             continue;
-        sigaction(number, &action, nullptr);
+        // Where the handler cannot be set, the signal keeps the action it
+        // had and ends the program at once, as before the run deferred it.
+        (void)sigaction(number, &action, nullptr);
     }
 }
 

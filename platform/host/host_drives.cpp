@@ -168,7 +168,8 @@ int openListing(const char* directory)
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     int listing = open(directory, flags);
     if (listing < 0 && (errno == EMFILE || errno == ENFILE) && reserveHandle >= 0) {
-        close(reserveHandle);
+        // Nothing was written through the reserve, so its close loses nothing.
+        (void)close(reserveHandle);
         reserveHandle = -1;
         listing = open(directory, flags);
     }
@@ -177,7 +178,8 @@ int openListing(const char* directory)
 
 void closeListing(int listing)
 {
-    close(listing);
+    // A directory is only read through the listing: its close loses nothing.
+    (void)close(listing);
     keepReserveHandle();
 }
 

@@ -58,9 +58,11 @@ void writeCallLog()
     int log = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (log < 0)
         return;
-    if (write(log, callLog, callLogLength) < 0) {
-    }
-    close(log);
+    // A log that cannot be written is missing or short, which the test
+    // that reads it reports; the program's own run is not changed by it.
+    ssize_t written = write(log, callLog, callLogLength);
+    (void)written;
+    (void)close(log);
 }
 
 }

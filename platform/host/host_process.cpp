@@ -196,6 +196,8 @@ void dosConsoleOutput(uint8_t character)
 {
     if (breakDeferred())
         return;
+    // The console has no failure on DOS: a character that a closed or
+    // full output does not take is lost, as it would be there.
     while (write(STDOUT_FILENO, &character, 1) < 0 && errno == EINTR) {
     }
 }

@@ -30,9 +30,11 @@ void setUpVectors()
         return;
     for (int number = 0; number < 256; ++number)
         vectors[number] = foundAtStart | static_cast<InterruptVector>(number);
+    // Reading a valid signal's action cannot fail; the records start as
+    // the default action all the same.
     for (SignalRecord& record : breakSignals)
-        sigaction(record.number, nullptr, &record.atStart);
-    sigaction(divideSignal.number, nullptr, &divideSignal.atStart);
+        (void)sigaction(record.number, nullptr, &record.atStart);
+    (void)sigaction(divideSignal.number, nullptr, &divideSignal.atStart);
     vectorsSetUp = true;
 }
 
@@ -48,8 +50,10 @@ void onDivideSignal(int, siginfo_t* info, void*)
 
 void applyTo(SignalRecord& record, bool own, void (*handler)(int), void (*faultHandler)(int, siginfo_t*, void*))
 {
+    // Setting an action read from the same signal, or a handler for a
+    // signal that can be caught, cannot fail.
     if (!own) {
-        sigaction(record.number, &record.atStart, nullptr);
+        (void)sigaction(record.number, &record.atStart, nullptr);
         return;
     }
     struct sigaction action = {};
@@ -60,7 +64,7 @@ void applyTo(SignalRecord& record, bool own, void (*handler)(int), void (*faultH
     } else {
         action.sa_handler = handler;
     }
-    sigaction(record.number, &action, nullptr);
+    (void)sigaction(record.number, &action, nullptr);
 }
 
 } // namespace
