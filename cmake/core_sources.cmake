@@ -10,8 +10,10 @@ set(PLATFORM_CORE_SOURCES
   platform/environment.cpp
   platform/file_search.cpp
   platform/interrupt_vectors.cpp
+  platform/letter_case.cpp
   platform/program_stop.cpp
-  platform/text_file.cpp)
+  platform/text_file.cpp
+  platform/words.cpp)
 set(SERVICE_SOURCES
   service/packing.cpp
   service/plain_name.cpp

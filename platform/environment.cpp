@@ -1,4 +1,5 @@
 #include "environment.h"
+#include "letter_case.h"
 
 #include "dos.h"
 
@@ -7,12 +8,8 @@ static BoundedText<32> key;
 static void formKey(TextSpan name)
 {
     clear(key);
-    for (uint16_t i = 0; i < name.length && i < 31; ++i) {
-        char character = name.bytes[i];
-        if (character >= 'a' && character <= 'z')
-            character = static_cast<char>(character - 'a' + 'A');
-        appendCharacter(key, character);
-    }
+    for (uint16_t i = 0; i < name.length && i < 31; ++i)
+        appendCharacter(key, upperCase(name.bytes[i]));
     appendCharacter(key, '=');
 }
 

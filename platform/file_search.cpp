@@ -1,4 +1,5 @@
 #include "file_search.h"
+#include "letter_case.h"
 
 #include "dos.h"
 
@@ -54,11 +55,6 @@ void locateFile(TextSpan name, TextSpan directoryList, PathText& located)
         // A ";" at the very end adds no entry.
         start = end + 1;
     }
-}
-
-static char upperCase(char character)
-{
-    return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character;
 }
 
 // Drive letter and ":", then the rest as an absolute path.

@@ -1,4 +1,5 @@
 #include "host_drives.h"
+#include "letter_case.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -40,20 +41,6 @@ char canonicalPath[hostPathCapacity];
 bool isSeparator(char c)
 {
     return c == '\\' || c == '/';
-}
-
-char foldCase(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool sameNameCaseBlind(const char* entry, const char* name, size_t nameLength)
-{
-    for (size_t i = 0; i < nameLength; ++i) {
-        if (entry[i] == 0 || foldCase(entry[i]) != foldCase(name[i]))
-            return false;
-    }
-    return entry[nameLength] == 0;
 }
 
 bool isDotDot(const char* name, size_t length)
@@ -107,7 +94,7 @@ void readDriveMap()
         const char* end = strchr(entry, ';');
         size_t length = end == nullptr ? strlen(entry) : static_cast<size_t>(end - entry);
         if (length >= 3 && entry[1] == '=') {
-            char letter = foldCase(entry[0]);
+            char letter = upperCase(entry[0]);
             if (letter >= 'A' && letter <= 'Z')
                 mapDrive(letter - 'A', entry + 2, length - 2);
         }
@@ -196,6 +183,10 @@ char bestEntry[NAME_MAX + 1];
 // in byte order when several do; nullptr when none does.
 const char* caseBlindEntry(const char* directory, const char* name, size_t nameLength)
 {
+    // No entry's name is longer.
+    if (nameLength > NAME_MAX)
+        return nullptr;
+    TextSpan wanted{name, static_cast<uint16_t>(nameLength)};
     int listing = openListing(directory);
     if (listing < 0)
         return nullptr;
@@ -209,7 +200,7 @@ const char* caseBlindEntry(const char* directory, const char* name, size_t nameL
             memcpy(&recordLength, listingBytes + at + recordLengthAt, sizeof recordLength);
             const char* entry = listingBytes + at + recordNameAt;
             at += recordLength;
-            if (!sameNameCaseBlind(entry, name, nameLength))
+            if (!sameIgnoringCase(literal(entry), wanted))
                 continue;
             if (!found || strcmp(entry, bestEntry) < 0) {
                 memcpy(bestEntry, entry, nameLength + 1);
@@ -337,7 +328,7 @@ uint16_t resolvePath(const char* dosPath, HostPath hostPath)
     int drive = current;
     const char* rest = dosPath;
     if (dosPath[0] != 0 && dosPath[1] == ':') {
-        drive = foldCase(dosPath[0]) - 'A';
+        drive = upperCase(dosPath[0]) - 'A';
         rest = dosPath + 2;
     }
     if (!driveMapped(drive))

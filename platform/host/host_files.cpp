@@ -28,10 +28,7 @@ HostPath hostTarget;
 // Resolves the name, refusing one longer than a DOS name may be here.
 uint16_t hostPathOf(const char* path, HostPath hostPath)
 {
-    size_t length = 0;
-    while (path[length] != 0)
-        ++length;
-    if (length > targetPathLimit)
+    if (strlen(path) > targetPathLimit)
         return dosPathNotFound;
     return resolvePath(path, hostPath);
 }

@@ -7,6 +7,7 @@
 #include "host_errors.h"
 #include "host_faults.h"
 #include "host_process.h"
+#include "words.h"
 
 #include <errno.h>
 #include <signal.h>
@@ -132,22 +133,18 @@ char* childArguments[2 + 256 / 2];
 
 char** childArgumentsOf(const uint8_t* tail)
 {
-    const char* text = reinterpret_cast<const char*>(tail + 1);
-    size_t length = tail[0];
-    size_t count = 0;
+    TextSpan line{reinterpret_cast<const char*>(tail + 1), tail[0]};
+    int words = countWords(line);
     size_t used = 0;
-    childArguments[count++] = childProgram;
-    for (size_t i = 0; i < length;) {
-        if (static_cast<unsigned char>(text[i]) <= 32) {
-            ++i;
-            continue;
-        }
-        childArguments[count++] = childWords + used;
-        while (i < length && static_cast<unsigned char>(text[i]) > 32)
-            childWords[used++] = text[i++];
+    childArguments[0] = childProgram;
+    for (int n = 1; n <= words; ++n) {
+        TextSpan word = wordOf(line, n);
+        childArguments[n] = childWords + used;
+        memcpy(childWords + used, word.bytes, word.length);
+        used += word.length;
         childWords[used++] = 0;
     }
-    childArguments[count] = nullptr;
+    childArguments[words + 1] = nullptr;
     return childArguments;
 }
 

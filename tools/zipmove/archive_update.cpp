@@ -1,4 +1,5 @@
 #include "archive_update.h"
+#include "bounded_text.h"
 
 #include "deflate_memory.h"
 #include "deflate_stream.h"
@@ -87,7 +88,7 @@ PackFailure measureFile(const PackRequest& request)
     state.fileOpen = true;
     NewEntry& entry = state.entry;
     entry.name = request.file + nameStart(request.file);
-    entry.nameLength = textLength(entry.name);
+    entry.nameLength = literal(entry.name).length;
     if (dosFileDateTime(state.file, &entry.date, &entry.time) != 0)
         return PackFailure::fileUnreadable;
     if (!measureRest(state.file, &entry.size, &entry.crc))

@@ -1,4 +1,5 @@
 #include "old_archive.h"
+#include "letter_case.h"
 
 #include "file_io.h"
 #include "path_names.h"
@@ -71,7 +72,7 @@ bool nameIs(DosHandle archive, const uint8_t* record, const char* name, uint16_t
         return true;
     if (length > sizeof nameBytes || !readWhole(archive, nameBytes, length))
         return false;
-    *same = sameIgnoringCase(nameBytes, name, length);
+    *same = sameIgnoringCase(TextSpan{nameBytes, length}, TextSpan{name, length});
     return true;
 }
 

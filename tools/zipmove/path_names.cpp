@@ -1,4 +1,5 @@
 #include "path_names.h"
+#include "letter_case.h"
 
 namespace {
 
@@ -11,7 +12,7 @@ bool isSeparator(char character)
 uint16_t extensionStart(const char* path)
 {
     uint16_t start = nameStart(path);
-    uint16_t length = textLength(path);
+    uint16_t length = literal(path).length;
     for (uint16_t place = start; place < length; ++place)
         if (path[place] == '.')
             return place;
@@ -21,7 +22,7 @@ uint16_t extensionStart(const char* path)
 bool joinInto(char* path, uint16_t capacity, const char* left, uint16_t leftLength,
               const char* right)
 {
-    uint16_t rightLength = textLength(right);
+    uint16_t rightLength = literal(right).length;
     if (leftLength + rightLength >= capacity)
         return false;
     for (uint16_t i = 0; i < leftLength; ++i)
@@ -31,20 +32,7 @@ bool joinInto(char* path, uint16_t capacity, const char* left, uint16_t leftLeng
     return true;
 }
 
-char upperCase(char character)
-{
-    return character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A') : character;
-}
-
 } // namespace
-
-uint16_t textLength(const char* text)
-{
-    uint16_t length = 0;
-    while (text[length] != 0)
-        ++length;
-    return length;
-}
 
 uint16_t nameStart(const char* path)
 {
@@ -57,7 +45,7 @@ uint16_t nameStart(const char* path)
 
 bool makeArchivePath(const char* operand, char* path, uint16_t capacity)
 {
-    uint16_t length = textLength(operand);
+    uint16_t length = literal(operand).length;
     bool hasExtension = extensionStart(operand) < length;
     return joinInto(path, capacity, operand, length, hasExtension ? "" : ".zip");
 }
@@ -67,16 +55,7 @@ bool makeTemporaryPath(const char* archive, char* path, uint16_t capacity)
     return joinInto(path, capacity, archive, extensionStart(archive), ".$$$");
 }
 
-bool sameIgnoringCase(const char* left, const char* right, uint16_t length)
-{
-    for (uint16_t i = 0; i < length; ++i)
-        if (upperCase(left[i]) != upperCase(right[i]))
-            return false;
-    return true;
-}
-
 bool samePath(const char* left, const char* right)
 {
-    uint16_t length = textLength(left);
-    return length == textLength(right) && sameIgnoringCase(left, right, length);
+    return sameIgnoringCase(literal(left), literal(right));
 }

@@ -10,7 +10,6 @@ const uint16_t pathCapacity = targetPathLimit + 5;
 
 // Where the last part of the path (the file's own name) begins.
 uint16_t nameStart(const char* path);
-uint16_t textLength(const char* text);
 
 // The archive operand, with ".zip" added when its name has no extension.
 bool makeArchivePath(const char* operand, char* path, uint16_t capacity);
@@ -18,7 +17,6 @@ bool makeArchivePath(const char* operand, char* path, uint16_t capacity);
 bool makeTemporaryPath(const char* archive, char* path, uint16_t capacity);
 
 // Compares as DOS does: letters A to Z match either case.
-bool sameIgnoringCase(const char* left, const char* right, uint16_t length);
 bool samePath(const char* left, const char* right);
 
 #endif
