@@ -1,12 +1,9 @@
 #include "host_drives.h"
+#include "host_name_lookup.h"
 #include "letter_case.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace host {
@@ -34,9 +31,11 @@ size_t currentPathLength;
 char logicalPath[hostPathCapacity];
 size_t logicalPathLength;
 
-// Scratch room for a path handed to the C library, and its canonical form.
-char scratchPath[hostPathCapacity];
-char canonicalPath[hostPathCapacity];
+// Room for the current directory as the C library gives it, for a mapped
+// directory's canonical form, and for what realpath makes of a path.
+HostPath workingDirectory;
+HostPath mappedRoot;
+HostPath resolved;
 
 bool isSeparator(char c)
 {
@@ -48,31 +47,14 @@ bool isDotDot(const char* name, size_t length)
     return length == 2 && name[0] == '.' && name[1] == '.';
 }
 
-// The canonical form of a path, empty for the host's root; the path itself
-// when it has none. Gives its length, or -1 when the path does not fit.
-long canonical(const char* path, size_t length)
-{
-    if (length >= hostPathCapacity)
-        return -1;
-    memcpy(scratchPath, path, length);
-    scratchPath[length] = 0;
-    if (realpath(scratchPath, canonicalPath) == nullptr) {
-        memcpy(canonicalPath, scratchPath, length + 1);
-        return static_cast<long>(length);
-    }
-    if (strcmp(canonicalPath, "/") == 0)
-        canonicalPath[0] = 0;
-    return static_cast<long>(strlen(canonicalPath));
-}
-
 void mapDrive(int drive, const char* directory, size_t length)
 {
-    long rootLength = canonical(directory, length);
+    long rootLength = canonicalForm(directory, length, mappedRoot);
     if (rootLength < 0)
         return;
     drives[drive].mapped = true;
     drives[drive].rootLength = static_cast<size_t>(rootLength);
-    memcpy(drives[drive].root, canonicalPath, drives[drive].rootLength + 1);
+    memcpy(drives[drive].root, mappedRoot, drives[drive].rootLength + 1);
 }
 
 void readDriveMap()
@@ -104,139 +86,12 @@ void readDriveMap()
     }
 }
 
-// Appends "/" and a name to a path of the given capacity; false when it
-// does not fit with its NUL.
-bool appendComponent(char* path, size_t& length, size_t capacity, const char* name, size_t nameLength)
-{
-    if (length + 1 + nameLength >= capacity)
-        return false;
-    path[length] = '/';
-    memcpy(path + length + 1, name, nameLength);
-    length += 1 + nameLength;
-    path[length] = 0;
-    return true;
-}
-
 // Whether a path lies below a root: the root itself, or the root and "/".
 bool isBelow(const Drive& drive, const char* path, size_t length)
 {
     if (length < drive.rootLength || memcmp(path, drive.root, drive.rootLength) != 0)
         return false;
     return length == drive.rootLength || path[drive.rootLength] == '/';
-}
-
-// The drive whose directory holds the path, the longest match winning; -1
-// when none does.
-int driveHolding(const char* path, size_t length)
-{
-    int best = -1;
-    for (int drive = 0; drive < driveCount; ++drive) {
-        if (!drives[drive].mapped || !isBelow(drives[drive], path, length))
-            continue;
-        if (best < 0 || drives[drive].rootLength > drives[best].rootLength)
-            best = drive;
-    }
-    return best;
-}
-
-// DOS looks names up without taking a handle; a directory listing here
-// takes one. A handle kept in reserve lets the lookup work when the
-// program's own files have used up all the others.
-int reserveHandle = -1;
-
-void keepReserveHandle()
-{
-    if (reserveHandle < 0)
-        reserveHandle = open("/dev/null", O_RDONLY | O_CLOEXEC);
-}
-
-int openListing(const char* directory)
-{
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    int listing = open(directory, flags);
-    if (listing < 0 && (errno == EMFILE || errno == ENFILE) && reserveHandle >= 0) {
-        // Nothing was written through the reserve, so its close loses nothing.
-        (void)close(reserveHandle);
-        reserveHandle = -1;
-        listing = open(directory, flags);
-    }
-    return listing;
-}
-
-void closeListing(int listing)
-{
-    // A directory is only read through the listing: its close loses nothing.
-    (void)close(listing);
-    keepReserveHandle();
-}
-
-// Raw directory records as getdents64 hands them out, a block at a time.
-// The kernel lays each one out as: the 64-bit inode, the 64-bit offset of
-// the next record, the 16-bit length of this record, the 8-bit entry type,
-// then the name and its NUL.
-alignas(8) char listingBytes[32768];
-const size_t recordLengthAt = 16;
-const size_t recordNameAt = 19;
-char bestEntry[NAME_MAX + 1];
-
-// The entry of the directory that matches the name case-blind, the first
-// in byte order when several do; nullptr when none does.
-const char* caseBlindEntry(const char* directory, const char* name, size_t nameLength)
-{
-    // No entry's name is longer.
-    if (nameLength > NAME_MAX)
-        return nullptr;
-    TextSpan wanted{name, static_cast<uint16_t>(nameLength)};
-    int listing = openListing(directory);
-    if (listing < 0)
-        return nullptr;
-    bool found = false;
-    for (;;) {
-        long got = syscall(SYS_getdents64, listing, listingBytes, sizeof listingBytes);
-        if (got <= 0)
-            break;
-        for (long at = 0; at < got;) {
-            uint16_t recordLength;
-            memcpy(&recordLength, listingBytes + at + recordLengthAt, sizeof recordLength);
-            const char* entry = listingBytes + at + recordNameAt;
-            at += recordLength;
-            if (!sameIgnoringCase(literal(entry), wanted))
-                continue;
-            if (!found || strcmp(entry, bestEntry) < 0) {
-                memcpy(bestEntry, entry, nameLength + 1);
-                found = true;
-            }
-        }
-    }
-    closeListing(listing);
-    return found ? bestEntry : nullptr;
-}
-
-bool isDirectory(const char* path)
-{
-    struct stat status;
-    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// Appends the entry for a name to the directory in hostPath: the name
-// itself when it exists, else the case-blind match, else (for the last
-// component of a path, in a directory that exists) the name as given.
-bool appendEntry(HostPath hostPath, size_t& length, const char* name, size_t nameLength, bool last)
-{
-    size_t directoryLength = length;
-    if (!appendComponent(hostPath, length, hostPathCapacity, name, nameLength))
-        return false;
-    struct stat status;
-    if (lstat(hostPath, &status) == 0)
-        return true;
-    hostPath[directoryLength] = 0;
-    const char* directory = directoryLength == 0 ? "/" : hostPath;
-    const char* entry = caseBlindEntry(directory, name, nameLength);
-    if (entry == nullptr && (!last || !isDirectory(directory)))
-        return false;
-    length = directoryLength;
-    // A case-blind match is as long as the name, so it fits where the name did.
-    return appendComponent(hostPath, length, hostPathCapacity, entry == nullptr ? name : entry, nameLength);
 }
 
 // The components of a DOS path, after the drive, onto logicalPath; ".."
@@ -262,8 +117,36 @@ bool addDosComponents(const char* rest)
     }
 }
 
-// The components of a host path below a root, each as "/" and a name,
-// empty ones left out.
+} // namespace
+
+long canonicalForm(const char* path, size_t length, HostPath form)
+{
+    if (length >= hostPathCapacity)
+        return -1;
+    // realpath needs the path with its NUL; a path it cannot follow stays
+    // as it is.
+    memcpy(form, path, length);
+    form[length] = 0;
+    if (realpath(form, resolved) == nullptr)
+        return static_cast<long>(length);
+    if (strcmp(resolved, "/") == 0)
+        resolved[0] = 0;
+    size_t resolvedLength = strlen(resolved);
+    memcpy(form, resolved, resolvedLength + 1);
+    return static_cast<long>(resolvedLength);
+}
+
+bool appendComponent(char* path, size_t& length, size_t capacity, const char* name, size_t nameLength)
+{
+    if (length + 1 + nameLength >= capacity)
+        return false;
+    path[length] = '/';
+    memcpy(path + length + 1, name, nameLength);
+    length += 1 + nameLength;
+    path[length] = 0;
+    return true;
+}
+
 bool addHostComponents(const char* path, size_t length, char* out, size_t& outLength, size_t capacity)
 {
     size_t start = 0;
@@ -278,16 +161,31 @@ bool addHostComponents(const char* path, size_t length, char* out, size_t& outLe
     return true;
 }
 
-} // namespace
+int driveHolding(const char* path, size_t length)
+{
+    int best = -1;
+    for (int drive = 0; drive < driveCount; ++drive) {
+        if (!drives[drive].mapped || !isBelow(drives[drive], path, length))
+            continue;
+        if (best < 0 || drives[drive].rootLength > drives[best].rootLength)
+            best = drive;
+    }
+    return best;
+}
+
+size_t driveRootLength(int drive)
+{
+    return drives[drive].rootLength;
+}
 
 // A current directory that no drive holds, or one the host cannot name,
 // leaves the program without a current drive: every path that leans on it
 // is refused rather than taken from some other directory.
 void setUpDrives()
 {
-    keepReserveHandle();
+    setUpNameLookup();
     readDriveMap();
-    char* directory = scratchPath;
+    char* directory = workingDirectory;
     if (getcwd(directory, hostPathCapacity) == nullptr)
         return;
     size_t length = strlen(directory);
@@ -358,32 +256,6 @@ uint16_t resolvePath(const char* dosPath, HostPath hostPath)
     if (length == 0)
         memcpy(hostPath, "/", 2);
     return 0;
-}
-
-bool dosFormOf(const char* hostDirectory, size_t length, char* dosPath, size_t capacity)
-{
-    long canonicalLength = canonical(hostDirectory, length);
-    if (canonicalLength < 0)
-        return false;
-    int drive = driveHolding(canonicalPath, static_cast<size_t>(canonicalLength));
-    if (drive < 0 || capacity < 4)
-        return false;
-    // "X:" and the components as "/A/B", then the separators turned.
-    dosPath[0] = static_cast<char>('A' + drive);
-    dosPath[1] = ':';
-    char* below = dosPath + 2;
-    size_t belowLength = 0;
-    size_t rootLength = drives[drive].rootLength;
-    if (!addHostComponents(canonicalPath + rootLength, static_cast<size_t>(canonicalLength) - rootLength, below, belowLength,
-                           capacity - 2))
-        return false;
-    if (belowLength == 0)
-        memcpy(below, "/", 2);
-    for (char* c = below; *c != 0; ++c) {
-        if (*c == '/')
-            *c = '\\';
-    }
-    return true;
 }
 
 } // namespace host

@@ -1,8 +1,8 @@
-// DOS drive letters over host directories, and DOS names over host names.
-// REQSRV_DRIVES maps letters to directories ("C=/srv/bbs;D=/mnt/d");
-// without it C: is the host's root. Names are looked up case-blind,
-// component by component, an exact match first. Every path lives in fixed
-// static storage: nothing here allocates.
+// DOS drive letters over host directories. REQSRV_DRIVES maps letters to
+// directories ("C=/srv/bbs;D=/mnt/d"); without it C: is the host's root.
+// A DOS path resolves component by component, each name looked up as
+// host_name_lookup.h does. Every path lives in fixed static storage:
+// nothing here allocates.
 #ifndef REQSRV_PLATFORM_HOST_HOST_DRIVES_H
 #define REQSRV_PLATFORM_HOST_HOST_DRIVES_H
 
@@ -30,10 +30,23 @@ bool currentDirectory(int drive, char* directory, size_t capacity);
 // last component may be missing.
 uint16_t resolvePath(const char* dosPath, HostPath hostPath);
 
-// A host directory (length bytes, not NUL-terminated) in DOS form on the
-// drive that holds it, into dosPath; false when no drive holds it or the
-// form does not fit in capacity bytes with its NUL.
-bool dosFormOf(const char* hostDirectory, size_t length, char* dosPath, size_t capacity);
+// The drive whose directory holds a canonical host path, the longest match
+// winning; -1 when none does. Its directory is the path's first
+// driveRootLength(drive) bytes.
+int driveHolding(const char* path, size_t length);
+size_t driveRootLength(int drive);
+
+// The canonical form of a path (length bytes) into form, empty for the
+// host's root; the path itself when it has none. Gives its length, or -1
+// when the path does not fit.
+long canonicalForm(const char* path, size_t length, HostPath form);
+
+// Appends "/" and a name to a path of the given capacity; false when it
+// does not fit with its NUL.
+bool appendComponent(char* path, size_t& length, size_t capacity, const char* name, size_t nameLength);
+// The components of a host path below a root, each as "/" and a name,
+// empty ones left out, appended to out.
+bool addHostComponents(const char* path, size_t length, char* out, size_t& outLength, size_t capacity);
 
 }
 

@@ -7,6 +7,7 @@
 #include "host_errors.h"
 #include "host_faults.h"
 #include "host_process.h"
+#include "host_dos_form.h"
 #include "words.h"
 
 #include <errno.h>
