@@ -17,12 +17,9 @@ char nameBytes[pathCapacity];
 const uint16_t largeCount = 0xFFFF;
 const uint32_t largeValue = 0xFFFFFFFFUL;
 
-const uint16_t descriptorSize = 12;
-const uint16_t signedDescriptorSize = 16;
-
 bool isEndRecordAt(const uint8_t* bytes, uint32_t place, uint32_t length)
 {
-    if (readLittle32(bytes) != endRecordSignature)
+    if (readLittle32(bytes + signaturePlace) != endRecordSignature)
         return false;
     return place + endRecordSize + readLittle16(bytes + endCommentLength) == length;
 }
@@ -35,7 +32,7 @@ bool findEndRecord(DosHandle archive, uint32_t length, uint32_t* place, uint8_t*
     if (length < endRecordSize)
         return false;
     uint32_t highest = length - endRecordSize;
-    uint32_t reach = endRecordSize + 0xFFFFUL;
+    uint32_t reach = endRecordSize + commentLimit;
     uint32_t lowest = length > reach ? length - reach : 0;
     for (;;) {
         uint32_t start = highest - lowest > scanSize - endRecordSize ? highest - (scanSize - endRecordSize) : lowest;
@@ -62,7 +59,7 @@ bool readCentralRecord(DosHandle archive, uint32_t place, uint8_t* record)
 {
     if (!seekTo(archive, place) || !readWhole(archive, record, centralRecordSize))
         return false;
-    return readLittle32(record) == centralRecordSignature;
+    return readLittle32(record + signaturePlace) == centralRecordSignature;
 }
 
 bool nameIs(DosHandle archive, const uint8_t* record, const char* name, uint16_t length, bool* same)
@@ -88,9 +85,9 @@ bool takeFrom(uint32_t* left, uint32_t amount)
 // The data descriptor has an optional signature of its own.
 bool descriptorLength(DosHandle archive, uint32_t place, uint32_t left, uint16_t* length)
 {
-    if (left < descriptorSize || !seekTo(archive, place) || !readWhole(archive, scanBytes, 4))
+    if (left < descriptorSize || !seekTo(archive, place) || !readWhole(archive, scanBytes, signatureSize))
         return false;
-    *length = readLittle32(scanBytes) == dataDescriptorSignature ? signedDescriptorSize : descriptorSize;
+    *length = readLittle32(scanBytes + signaturePlace) == dataDescriptorSignature ? signedDescriptorSize : descriptorSize;
     return *length <= left;
 }
 
@@ -106,7 +103,7 @@ bool entryLength(DosHandle archive, const uint8_t* record, uint32_t directoryOff
         return false;
     if (!seekTo(archive, offset) || !readWhole(archive, localBytes, localHeaderSize))
         return false;
-    if (readLittle32(localBytes) != localHeaderSignature)
+    if (readLittle32(localBytes + signaturePlace) != localHeaderSignature)
         return false;
     uint32_t left = directoryOffset - offset;
     uint32_t headerLength = static_cast<uint32_t>(localHeaderSize) + readLittle16(localBytes + localNameLength) +

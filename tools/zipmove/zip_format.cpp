@@ -48,15 +48,15 @@ void putLittle32(uint8_t* bytes, uint32_t value)
 void fillLocalHeader(uint8_t* header, const NewEntry& entry)
 {
     clearBytes(header, localHeaderSize);
-    putLittle32(header, localHeaderSignature);
-    putLittle16(header + 4, versionNeeded(entry));
+    putLittle32(header + signaturePlace, localHeaderSignature);
+    putLittle16(header + localVersionNeeded, versionNeeded(entry));
     putLittle16(header + localFlags, 0);
-    putLittle16(header + 8, entry.method);
-    putLittle16(header + 10, entry.time);
-    putLittle16(header + 12, entry.date);
-    putLittle32(header + 14, entry.crc);
+    putLittle16(header + localMethod, entry.method);
+    putLittle16(header + localTime, entry.time);
+    putLittle16(header + localDate, entry.date);
+    putLittle32(header + localCrc, entry.crc);
     putLittle32(header + localCompressedSize, entry.compressedSize);
-    putLittle32(header + 22, entry.size);
+    putLittle32(header + localSize, entry.size);
     putLittle16(header + localNameLength, entry.nameLength);
     putLittle16(header + localExtraLength, 0);
 }
@@ -64,18 +64,18 @@ void fillLocalHeader(uint8_t* header, const NewEntry& entry)
 void fillCentralRecord(uint8_t* record, const NewEntry& entry, uint32_t localOffset)
 {
     clearBytes(record, centralRecordSize);
-    putLittle32(record, centralRecordSignature);
-    putLittle16(record + 4, versionMadeBy);
-    putLittle16(record + 6, versionNeeded(entry));
+    putLittle32(record + signaturePlace, centralRecordSignature);
+    putLittle16(record + centralVersionMadeBy, versionMadeBy);
+    putLittle16(record + centralVersionNeeded, versionNeeded(entry));
     putLittle16(record + centralFlags, 0);
-    putLittle16(record + 10, entry.method);
-    putLittle16(record + 12, entry.time);
-    putLittle16(record + 14, entry.date);
-    putLittle32(record + 16, entry.crc);
+    putLittle16(record + centralMethod, entry.method);
+    putLittle16(record + centralTime, entry.time);
+    putLittle16(record + centralDate, entry.date);
+    putLittle32(record + centralCrc, entry.crc);
     putLittle32(record + centralCompressedSize, entry.compressedSize);
     putLittle32(record + centralSize, entry.size);
     putLittle16(record + centralNameLength, entry.nameLength);
-    putLittle32(record + 38, archiveAttribute);
+    putLittle32(record + centralExternalAttributes, archiveAttribute);
     putLittle32(record + centralLocalOffset, localOffset);
 }
 
@@ -83,7 +83,7 @@ void fillEndRecord(uint8_t* record, uint16_t entries, uint32_t directorySize,
                    uint32_t directoryOffset, uint16_t commentLength)
 {
     clearBytes(record, endRecordSize);
-    putLittle32(record, endRecordSignature);
+    putLittle32(record + signaturePlace, endRecordSignature);
     putLittle16(record + endEntriesOnDisk, entries);
     putLittle16(record + endEntries, entries);
     putLittle32(record + endDirectorySize, directorySize);

@@ -20,24 +20,48 @@ const uint32_t dataDescriptorSignature = 0x08074B50UL;
 const uint16_t localHeaderSize = 30;
 const uint16_t centralRecordSize = 46;
 const uint16_t endRecordSize = 22;
+// The data descriptor: CRC and both sizes, after an optional signature.
+const uint16_t descriptorSize = 12;
+const uint16_t signedDescriptorSize = 16;
+// The longest comment the end record's 16-bit length can give.
+const uint32_t commentLimit = 0xFFFFUL;
+
+// Every record begins with its 32-bit signature.
+enum : uint8_t {
+    signaturePlace = 0,
+    signatureSize = 4,
+};
 
 // Field places in the local file header.
 enum : uint8_t {
+    localVersionNeeded = 4,
     localFlags = 6,
+    localMethod = 8,
+    localTime = 10,
+    localDate = 12,
+    localCrc = 14,
     localCompressedSize = 18,
+    localSize = 22,
     localNameLength = 26,
     localExtraLength = 28,
 };
 
 // Field places in the central directory record.
 enum : uint8_t {
+    centralVersionMadeBy = 4,
+    centralVersionNeeded = 6,
     centralFlags = 8,
+    centralMethod = 10,
+    centralTime = 12,
+    centralDate = 14,
+    centralCrc = 16,
     centralCompressedSize = 20,
     centralSize = 24,
     centralNameLength = 28,
     centralExtraLength = 30,
     centralCommentLength = 32,
     centralDiskStart = 34,
+    centralExternalAttributes = 38,
     centralLocalOffset = 42,
 };
 
