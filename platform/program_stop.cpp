@@ -1,13 +1,8 @@
 #include "program_stop.h"
+#include "dos_codes.h"
 
 #include "interrupt_vectors.h"
 #include "text_file.h"
-
-enum : uint16_t {
-    codeBreak = 255,
-    codeDivideError = 200,
-    codeOverlayInterrupt = 208,
-};
 
 static void writeCharacters(const char* text)
 {

@@ -1,14 +1,7 @@
 #include "text_file.h"
+#include "dos_codes.h"
 
 uint16_t ioResult;
-
-enum : uint16_t {
-    codePathNotFound = 3,
-    codeDiskFull = 101,
-    codeFileNotOpen = 103,
-    codeNotOpenForInput = 104,
-    codeNotOpenForOutput = 105,
-};
 
 enum : char {
     carriageReturn = 0x0D,

@@ -1,8 +1,7 @@
 #include "server_settings.h"
+#include "dos_codes.h"
 
 #include "program_stop.h"
-
-enum : uint16_t { codeReadPastEnd = 100 };
 
 static BoundedText<255> line;
 

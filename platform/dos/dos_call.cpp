@@ -1,8 +1,7 @@
 #include "dos_target.h"
+#include "dos_codes.h"
 
 volatile uint16_t dosCriticalError = noDeviceError;
-
-enum : uint16_t { deviceFailureBase = 150 };
 
 bool dosCall(DosRegisters& registers)
 {
@@ -22,7 +21,7 @@ uint16_t dosCallForResult(DosRegisters& registers)
     if (!dosCall(registers))
         return 0;
     if (dosCriticalError != noDeviceError)
-        return static_cast<uint16_t>(deviceFailureBase + (dosCriticalError & 0xFF));
+        return static_cast<uint16_t>(codeDeviceFailureBase + (dosCriticalError & 0xFF));
     return registers.ax;
 }
 

@@ -6,6 +6,8 @@
 #ifndef REQSRV_PLATFORM_HOST_HOST_DEFERRED_BREAK_H
 #define REQSRV_PLATFORM_HOST_HOST_DEFERRED_BREAK_H
 
+#include "dos_codes.h"
+
 #include <stdint.h>
 
 namespace host {
@@ -17,7 +19,7 @@ bool breakDeferred();
 void endByDeferredBreak();
 
 // The code of a file call refused after a break.
-const uint16_t dosRefusedAfterBreak = 162;
+const uint16_t dosRefusedAfterBreak = codeGeneralFailure;
 
 }
 

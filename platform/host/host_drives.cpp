@@ -1,4 +1,5 @@
 #include "host_drives.h"
+#include "dos_codes.h"
 #include "host_name_lookup.h"
 #include "letter_case.h"
 
@@ -222,7 +223,6 @@ bool currentDirectory(int drive, char* directory, size_t capacity)
 
 uint16_t resolvePath(const char* dosPath, HostPath hostPath)
 {
-    const uint16_t pathNotFound = 3;
     int drive = current;
     const char* rest = dosPath;
     if (dosPath[0] != 0 && dosPath[1] == ':') {
@@ -230,7 +230,7 @@ uint16_t resolvePath(const char* dosPath, HostPath hostPath)
         rest = dosPath + 2;
     }
     if (!driveMapped(drive))
-        return pathNotFound;
+        return codePathNotFound;
 
     logicalPathLength = 0;
     if (!isSeparator(rest[0]) && drive == current) {
@@ -239,7 +239,7 @@ uint16_t resolvePath(const char* dosPath, HostPath hostPath)
     }
     logicalPath[logicalPathLength] = 0;
     if (!addDosComponents(rest))
-        return pathNotFound;
+        return codePathNotFound;
 
     size_t length = drives[drive].rootLength;
     memcpy(hostPath, drives[drive].root, length + 1);
@@ -250,7 +250,7 @@ uint16_t resolvePath(const char* dosPath, HostPath hostPath)
         while (end < logicalPathLength && logicalPath[end] != '/')
             ++end;
         if (!appendEntry(hostPath, length, logicalPath + start, end - start, end == logicalPathLength))
-            return pathNotFound;
+            return codePathNotFound;
         at = end;
     }
     if (length == 0)

@@ -8,34 +8,34 @@ uint16_t dosErrorOf(int error)
 {
     switch (error) {
     case ENOENT:
-        return dosFileNotFound;
+        return codeFileNotFound;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-        return dosPathNotFound;
+        return codePathNotFound;
     case EMFILE:
     case ENFILE:
-        return dosTooManyOpenFiles;
+        return codeTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EISDIR:
     case ETXTBSY:
-        return dosAccessDenied;
+        return codeAccessDenied;
     case EBADF:
-        return dosInvalidHandle;
+        return codeInvalidHandle;
     case ENOMEM:
-        return dosOutOfMemory;
+        return codeNotEnoughMemory;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
-        return dosDiskFull;
+        return codeDiskFull;
     case EROFS:
-        return dosWriteProtected;
+        return codeWriteProtected;
     case ENXIO:
     case ENODEV:
-        return dosDriveNotReady;
+        return codeDriveNotReady;
     default:
-        return dosGeneralFailure;
+        return codeGeneralFailure;
     }
 }
 

@@ -1,12 +1,12 @@
 // The far blocks of the host: handed out from one static pool, as DOS hands
 // out what is free beside the program, and never given back.
 #include "far_memory.h"
+#include "dos_codes.h"
 #include "host_faults.h"
 
 namespace {
 
 const uint32_t poolParagraphs = 32768;
-const uint16_t dosNotEnoughMemory = 8;
 
 alignas(16) uint8_t pool[poolParagraphs * 16];
 uint32_t poolUsed;
@@ -19,7 +19,7 @@ uint16_t dosAllocateFar(uint16_t paragraphs, FarSegment* block)
     if (host::failureInjected("allocate", nullptr, &injected))
         return injected;
     if (paragraphs > poolParagraphs - poolUsed)
-        return dosNotEnoughMemory;
+        return codeNotEnoughMemory;
     *block = pool + poolUsed * 16;
     poolUsed += paragraphs;
     return 0;

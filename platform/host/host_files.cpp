@@ -29,7 +29,7 @@ HostPath hostTarget;
 uint16_t hostPathOf(const char* path, HostPath hostPath)
 {
     if (strlen(path) > targetPathLimit)
-        return dosPathNotFound;
+        return codePathNotFound;
     return resolvePath(path, hostPath);
 }
 
@@ -41,7 +41,7 @@ uint16_t missingOrError(char* hostPath, int error)
     // The parent is looked at in place, the last "/" cut off for a moment.
     char* lastSeparator = strrchr(hostPath, '/');
     if (lastSeparator == hostPath)
-        return dosFileNotFound;
+        return codeFileNotFound;
     char cut = 0;
     if (lastSeparator != nullptr) {
         cut = *lastSeparator;
@@ -51,7 +51,7 @@ uint16_t missingOrError(char* hostPath, int error)
     bool parentMissing = stat(hostPath, &status) != 0;
     if (lastSeparator != nullptr)
         *lastSeparator = cut;
-    return parentMissing ? dosPathNotFound : dosFileNotFound;
+    return parentMissing ? codePathNotFound : codeFileNotFound;
 }
 
 bool isReadOnly(const struct stat& status)
@@ -70,7 +70,7 @@ uint16_t openPath(const char* path, int flags, DosHandle* handle)
     if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
         // Nothing was written through it, so its close loses nothing.
         (void)close(descriptor);
-        return dosAccessDenied;
+        return codeAccessDenied;
     }
     *handle = static_cast<DosHandle>(descriptor);
     return 0;
@@ -90,7 +90,7 @@ uint16_t dosCreate(const char* path, DosHandle* handle)
         return code;
     struct stat status;
     if (stat(hostPath, &status) == 0 && (S_ISDIR(status.st_mode) || isReadOnly(status)))
-        return dosAccessDenied;
+        return codeAccessDenied;
     return openPath(path, O_WRONLY | O_CREAT | O_TRUNC, handle);
 }
 
@@ -131,7 +131,7 @@ uint16_t dosWrite(DosHandle handle, const void* bytes, uint16_t size, uint16_t* 
         return dosRefusedAfterBreak;
     uint16_t injected;
     if (failureInjected("write", nullptr, &injected)) {
-        if (injected != dosDiskFull)
+        if (injected != codeDiskFull)
             return injected;
         *count = size / 2;
         return 0;
@@ -153,7 +153,7 @@ uint16_t dosClose(DosHandle handle)
     if (close(handle) != 0 && errno != EINTR)
         return dosErrorOf(errno);
     if (passed != 0)
-        return error == ENOSPC || error == EDQUOT ? static_cast<uint16_t>(dosDiskFull) : dosErrorOf(error);
+        return error == ENOSPC || error == EDQUOT ? static_cast<uint16_t>(codeDiskFull) : dosErrorOf(error);
     return 0;
 }
 
@@ -168,7 +168,7 @@ uint16_t dosDelete(const char* path)
     if (lstat(hostPath, &status) != 0)
         return missingOrError(hostPath, errno);
     if (S_ISDIR(status.st_mode) || isReadOnly(status))
-        return dosAccessDenied;
+        return codeAccessDenied;
     if (unlink(hostPath) != 0)
         return dosErrorOf(errno);
     return 0;
@@ -187,7 +187,7 @@ uint16_t dosRename(const char* from, const char* to)
     if (lstat(hostPath, &status) != 0)
         return missingOrError(hostPath, errno);
     if (lstat(hostTarget, &status) == 0)
-        return dosAccessDenied;
+        return codeAccessDenied;
     if (rename(hostPath, hostTarget) != 0)
         return dosErrorOf(errno);
     return 0;
@@ -257,8 +257,8 @@ uint16_t dosCurrentDirectory(uint8_t drive, char* directory, uint16_t capacity)
         return injected;
     int index = drive == 0 ? currentDrive() : drive - 1;
     if (!driveMapped(index))
-        return dosInvalidDrive;
+        return codeInvalidDrive;
     if (!currentDirectory(index, directory, capacity))
-        return dosPathNotFound;
+        return codePathNotFound;
     return 0;
 }

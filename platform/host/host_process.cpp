@@ -154,14 +154,14 @@ uint16_t spawnError(int error)
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        return dosFileNotFound;
+        return codeFileNotFound;
     case EACCES:
     case EPERM:
     case ENOEXEC:
     case EISDIR:
-        return dosAccessDenied;
+        return codeAccessDenied;
     default:
-        return dosOutOfMemory;
+        return codeNotEnoughMemory;
     }
 }
 
@@ -222,7 +222,7 @@ uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlB
     if (failureInjected("execute", program, &injected))
         return injected;
     if (uint16_t code = resolvePath(program, childProgram))
-        return code == dosPathNotFound ? static_cast<uint16_t>(dosFileNotFound) : code;
+        return code == codePathNotFound ? static_cast<uint16_t>(codeFileNotFound) : code;
     char** arguments = childArgumentsOf(tail);
     flushAllHandles();
     bool broken = false;

@@ -1,4 +1,5 @@
 #include "memory_seam.h"
+#include "dos_codes.h"
 
 #include <cstring>
 #include <map>
@@ -6,16 +7,6 @@
 std::jmp_buf memoryStop;
 
 namespace {
-
-enum : uint16_t {
-    errorFileNotFound = 2,
-    errorPathNotFound = 3,
-    errorTooManyOpenFiles = 4,
-    errorAccessDenied = 5,
-    errorInvalidHandle = 6,
-    errorInvalidDrive = 15,
-    errorNotSameDevice = 17,
-};
 
 enum : uint8_t {
     driveCount = 26,
@@ -75,8 +66,8 @@ bool isDirectory(const std::string& full)
 uint16_t parentCode(const std::string& full)
 {
     if (full.empty())
-        return errorPathNotFound;
-    return isDirectory(parentOf(full)) ? 0 : errorPathNotFound;
+        return codePathNotFound;
+    return isDirectory(parentOf(full)) ? 0 : codePathNotFound;
 }
 
 OpenFile* handleFile(DosHandle handle)
@@ -96,7 +87,7 @@ uint16_t openHandle(const std::string& full, bool writable, DosHandle* handle)
             return 0;
         }
     }
-    return errorTooManyOpenFiles;
+    return codeTooManyOpenFiles;
 }
 
 uint16_t openForReading(const char* path, DosHandle* handle)
@@ -107,10 +98,10 @@ uint16_t openForReading(const char* path, DosHandle* handle)
         return code;
     auto found = entries.find(full);
     if (found == entries.end())
-        return errorFileNotFound;
+        return codeFileNotFound;
     uint8_t attributes = found->second.attributes;
     if ((attributes & (attributeDirectory | attributeVolumeLabel)) != 0)
-        return errorAccessDenied;
+        return codeAccessDenied;
     return openHandle(full, false, handle);
 }
 
@@ -238,11 +229,11 @@ uint16_t dosCreate(const char* path, DosHandle* handle)
     if (code != 0)
         return code;
     if (isRoot(full))
-        return errorAccessDenied;
+        return codeAccessDenied;
     auto found = entries.find(full);
     if (found != entries.end()) {
         if ((found->second.attributes & (attributeDirectory | attributeVolumeLabel | attributeReadOnly)) != 0)
-            return errorAccessDenied;
+            return codeAccessDenied;
         found->second.bytes.clear();
     } else {
         entries[full] = Entry{std::string(), 0};
@@ -260,10 +251,10 @@ uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count)
     *count = 0;
     OpenFile* file = handleFile(handle);
     if (file == nullptr)
-        return errorInvalidHandle;
+        return codeInvalidHandle;
     auto found = entries.find(file->path);
     if (found == entries.end())
-        return errorInvalidHandle;
+        return codeInvalidHandle;
     const std::string& data = found->second.bytes;
     if (file->position >= data.size())
         return 0;
@@ -280,12 +271,12 @@ uint16_t dosWrite(DosHandle handle, const void* bytes, uint16_t size, uint16_t* 
     *count = 0;
     OpenFile* file = handleFile(handle);
     if (file == nullptr)
-        return errorInvalidHandle;
+        return codeInvalidHandle;
     if (!file->writable)
-        return errorAccessDenied;
+        return codeAccessDenied;
     auto found = entries.find(file->path);
     if (found == entries.end())
-        return errorInvalidHandle;
+        return codeInvalidHandle;
     std::string& data = found->second.bytes;
     if (data.size() < file->position)
         data.resize(file->position, 0);
@@ -299,7 +290,7 @@ uint16_t dosClose(DosHandle handle)
 {
     OpenFile* file = handleFile(handle);
     if (file == nullptr)
-        return errorInvalidHandle;
+        return codeInvalidHandle;
     file->used = false;
     return 0;
 }
@@ -312,9 +303,9 @@ uint16_t dosDelete(const char* path)
         return code;
     auto found = entries.find(full);
     if (found == entries.end())
-        return errorFileNotFound;
+        return codeFileNotFound;
     if ((found->second.attributes & (attributeDirectory | attributeVolumeLabel | attributeReadOnly)) != 0)
-        return errorAccessDenied;
+        return codeAccessDenied;
     entries.erase(found);
     return 0;
 }
@@ -329,12 +320,12 @@ uint16_t dosRename(const char* from, const char* to)
     if (code != 0)
         return code;
     if (source[0] != target[0])
-        return errorNotSameDevice;
+        return codeNotSameDevice;
     auto found = entries.find(source);
     if (found == entries.end())
-        return errorFileNotFound;
+        return codeFileNotFound;
     if (entries.count(target) != 0)
-        return errorAccessDenied;
+        return codeAccessDenied;
     Entry moved = found->second;
     entries.erase(found);
     entries[target] = moved;
@@ -345,7 +336,7 @@ uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* pos
 {
     OpenFile* file = handleFile(handle);
     if (file == nullptr)
-        return errorInvalidHandle;
+        return codeInvalidHandle;
     int64_t base = 0;
     if (origin == seekFromCurrent)
         base = file->position;
@@ -353,7 +344,7 @@ uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* pos
         base = static_cast<int64_t>(entries[file->path].bytes.size());
     int64_t place = base + offset;
     if (place < 0)
-        return 131;
+        return codeNegativeSeek;
     file->position = static_cast<uint32_t>(place);
     *position = file->position;
     return 0;
@@ -362,7 +353,7 @@ uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* pos
 uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time)
 {
     if (handleFile(handle) == nullptr)
-        return errorInvalidHandle;
+        return codeInvalidHandle;
     // 1 June 1995, 12:00:00.
     *date = static_cast<uint16_t>(((1995 - 1980) << 9) | (6 << 5) | 1);
     *time = static_cast<uint16_t>(12 << 11);
@@ -374,15 +365,15 @@ uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
     queries.push_back(path);
     std::string full = canonicalPath(path);
     if (full.empty())
-        return errorPathNotFound;
+        return codePathNotFound;
     if (isRoot(full))
-        return errorFileNotFound;
+        return codeFileNotFound;
     uint16_t code = parentCode(full);
     if (code != 0)
         return code;
     auto found = entries.find(full);
     if (found == entries.end())
-        return errorFileNotFound;
+        return codeFileNotFound;
     *attributes = found->second.attributes;
     return 0;
 }
@@ -396,10 +387,10 @@ uint16_t dosCurrentDirectory(uint8_t drive, char* directory, uint16_t capacity)
 {
     uint8_t index = drive == 0 ? currentDrive : static_cast<uint8_t>(drive - 1);
     if (index >= driveCount)
-        return errorInvalidDrive;
+        return codeInvalidDrive;
     const std::string& text = currentDirectories[index];
     if (text.size() + 1 > capacity)
-        return errorInvalidDrive;
+        return codeInvalidDrive;
     std::memcpy(directory, text.c_str(), text.size() + 1);
     return 0;
 }
@@ -419,7 +410,7 @@ uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlB
     (void)tail;
     (void)first;
     (void)second;
-    return errorFileNotFound;
+    return codeFileNotFound;
 }
 
 const char* dosCommandTail(uint16_t* length)

@@ -1,4 +1,5 @@
 #include "archive_update.h"
+#include "dos_codes.h"
 #include "bounded_text.h"
 
 #include "deflate_memory.h"
@@ -8,9 +9,6 @@
 #include "zip_format.h"
 
 namespace {
-
-const uint16_t dosFileNotFound = 2;
-const uint16_t dosPathNotFound = 3;
 
 // Every place in the new archive must stay within reach of a seek.
 const uint32_t archiveLimit = 0x7FFFFFFFUL;
@@ -100,7 +98,7 @@ PackFailure measureFile(const PackRequest& request)
 PackFailure openOldArchive(const PackRequest& request)
 {
     uint16_t code = dosOpenForReading(request.archive, &state.oldArchive);
-    if (code == dosFileNotFound || code == dosPathNotFound)
+    if (code == codeFileNotFound || code == codePathNotFound)
         return PackFailure::none;
     if (code != 0)
         return PackFailure::archiveUnusable;
