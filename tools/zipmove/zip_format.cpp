@@ -20,6 +20,21 @@ uint16_t versionNeeded(const NewEntry& entry)
     return entry.method == methodDeflated ? versionForDeflated : versionForStored;
 }
 
+// The run of fields both records carry; the extra field stays empty.
+void fillSharedFields(uint8_t* fields, const NewEntry& entry)
+{
+    putLittle16(fields + sharedVersionNeeded, versionNeeded(entry));
+    putLittle16(fields + sharedFlags, 0);
+    putLittle16(fields + sharedMethod, entry.method);
+    putLittle16(fields + sharedTime, entry.time);
+    putLittle16(fields + sharedDate, entry.date);
+    putLittle32(fields + sharedCrc, entry.crc);
+    putLittle32(fields + sharedCompressedSize, entry.compressedSize);
+    putLittle32(fields + sharedSize, entry.size);
+    putLittle16(fields + sharedNameLength, entry.nameLength);
+    putLittle16(fields + sharedExtraLength, 0);
+}
+
 } // namespace
 
 uint16_t readLittle16(const uint8_t* bytes)
@@ -49,16 +64,7 @@ void fillLocalHeader(uint8_t* header, const NewEntry& entry)
 {
     clearBytes(header, localHeaderSize);
     putLittle32(header + signaturePlace, localHeaderSignature);
-    putLittle16(header + localVersionNeeded, versionNeeded(entry));
-    putLittle16(header + localFlags, 0);
-    putLittle16(header + localMethod, entry.method);
-    putLittle16(header + localTime, entry.time);
-    putLittle16(header + localDate, entry.date);
-    putLittle32(header + localCrc, entry.crc);
-    putLittle32(header + localCompressedSize, entry.compressedSize);
-    putLittle32(header + localSize, entry.size);
-    putLittle16(header + localNameLength, entry.nameLength);
-    putLittle16(header + localExtraLength, 0);
+    fillSharedFields(header + localShared, entry);
 }
 
 void fillCentralRecord(uint8_t* record, const NewEntry& entry, uint32_t localOffset)
@@ -66,15 +72,7 @@ void fillCentralRecord(uint8_t* record, const NewEntry& entry, uint32_t localOff
     clearBytes(record, centralRecordSize);
     putLittle32(record + signaturePlace, centralRecordSignature);
     putLittle16(record + centralVersionMadeBy, versionMadeBy);
-    putLittle16(record + centralVersionNeeded, versionNeeded(entry));
-    putLittle16(record + centralFlags, 0);
-    putLittle16(record + centralMethod, entry.method);
-    putLittle16(record + centralTime, entry.time);
-    putLittle16(record + centralDate, entry.date);
-    putLittle32(record + centralCrc, entry.crc);
-    putLittle32(record + centralCompressedSize, entry.compressedSize);
-    putLittle32(record + centralSize, entry.size);
-    putLittle16(record + centralNameLength, entry.nameLength);
+    fillSharedFields(record + centralShared, entry);
     putLittle32(record + centralExternalAttributes, archiveAttribute);
     putLittle32(record + centralLocalOffset, localOffset);
 }

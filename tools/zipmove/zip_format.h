@@ -32,33 +32,38 @@ enum : uint8_t {
     signatureSize = 4,
 };
 
+// The local header and the central record share a run of fields, from the
+// version needed to the extra field's length; their places within it.
+enum : uint8_t {
+    sharedVersionNeeded = 0,
+    sharedFlags = 2,
+    sharedMethod = 4,
+    sharedTime = 6,
+    sharedDate = 8,
+    sharedCrc = 10,
+    sharedCompressedSize = 14,
+    sharedSize = 18,
+    sharedNameLength = 22,
+    sharedExtraLength = 24,
+};
+
 // Field places in the local file header.
 enum : uint8_t {
-    localVersionNeeded = 4,
-    localFlags = 6,
-    localMethod = 8,
-    localTime = 10,
-    localDate = 12,
-    localCrc = 14,
-    localCompressedSize = 18,
-    localSize = 22,
-    localNameLength = 26,
-    localExtraLength = 28,
+    localShared = 4,
+    localFlags = localShared + sharedFlags,
+    localNameLength = localShared + sharedNameLength,
+    localExtraLength = localShared + sharedExtraLength,
 };
 
 // Field places in the central directory record.
 enum : uint8_t {
     centralVersionMadeBy = 4,
-    centralVersionNeeded = 6,
-    centralFlags = 8,
-    centralMethod = 10,
-    centralTime = 12,
-    centralDate = 14,
-    centralCrc = 16,
-    centralCompressedSize = 20,
-    centralSize = 24,
-    centralNameLength = 28,
-    centralExtraLength = 30,
+    centralShared = 6,
+    centralFlags = centralShared + sharedFlags,
+    centralCompressedSize = centralShared + sharedCompressedSize,
+    centralSize = centralShared + sharedSize,
+    centralNameLength = centralShared + sharedNameLength,
+    centralExtraLength = centralShared + sharedExtraLength,
     centralCommentLength = 32,
     centralDiskStart = 34,
     centralExternalAttributes = 38,
