@@ -7,7 +7,6 @@ bytes and the same archive entries, names compared as DOS sees them."""
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import zipfile
@@ -50,12 +49,7 @@ def left_behind(scenario, root):
 
 def run_host(scenario, reqsrv, root, packers):
     tree.lay_out(scenario, root, packers)
-    environment = {"REQSRV_DRIVES": "C=" + root}
-    if scenario.path is not None:
-        environment["PATH"] = scenario.path
-    done = subprocess.run([reqsrv] + scenario.args, cwd=tree.host_path(root, scenario.cwd),
-                          env=environment, capture_output=True, timeout=60)
-    return done.returncode
+    return tree.run_scenario(reqsrv, scenario, root).returncode
 
 
 def differences(name, host_code, host_files, dos_code, dos_files):
