@@ -16,7 +16,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
 
 from dosbox_run import run_dos_commands  # noqa: E402
-from run_dos import command_for, dos_packers  # noqa: E402
+from run_dos import add_program_options, command_for, dos_packers  # noqa: E402
 from run_host import host_packers  # noqa: E402
 from scenarios import SCENARIOS  # noqa: E402
 import tree  # noqa: E402
@@ -69,15 +69,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host-reqsrv", required=True)
     parser.add_argument("--host-zipmove", required=True)
-    parser.add_argument("--reqsrv", required=True)
-    parser.add_argument("--zipmove", required=True)
-    parser.add_argument("--failing-packer", required=True)
-    parser.add_argument("--recording-packer", required=True)
-    parser.add_argument("--time-limit", type=float, default=300.0)
+    add_program_options(parser)
     options = parser.parse_args()
     chosen = [s for s in SCENARIOS if "host" in s.targets and "dos" in s.targets]
     on_host = host_packers(os.path.abspath(options.host_zipmove))
-    on_dos = dos_packers(options.zipmove, options.failing_packer, options.recording_packer)
+    on_dos = dos_packers(options)
     scratch = tempfile.mkdtemp(prefix="reqsrv-agree-")
     problems = []
     try:
