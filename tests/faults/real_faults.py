@@ -63,17 +63,13 @@ def expect_stop(done, code):
     return problems
 
 
-def full_file_system(reqsrv, scratch):
-    """The report fills a small file system: code 101, the request kept,
-    the report the start of what it should hold: whole blocks, and of the
-    block whose write failed what the file system took."""
-    site = os.path.join(scratch, "full")
-    store = os.path.join(scratch, "store")
-    os.makedirs(site)
-    lay_out(store, {"MSG/MAIL2/M_000012.MES": BIG_MESSAGE})
-    mount_tmpfs(site, "64k")
+def stop_on_full_disk(reqsrv, site, size, store, numbers, full_report):
+    """Serves the numbers from the store on drive D: into a file system of
+    size at site, which the report fills: code 101, the request kept, the
+    report the start of what it should hold."""
+    mount_tmpfs(site, size)
     try:
-        files = {"INIT.SRV": settings(message_root=b"D:\\MSG\\"), "REQ.TXT": request(numbers=b"12")}
+        files = {"INIT.SRV": settings(message_root=b"D:\\MSG\\"), "REQ.TXT": request(numbers=numbers)}
         lay_out(site, files)
         os.makedirs(os.path.join(site, "OUT"))
         done = tree.run(reqsrv, ["REQ.TXT"], site, drives="C=%s;D=%s" % (site, store))
@@ -81,12 +77,21 @@ def full_file_system(reqsrv, scratch):
         if tree.read(os.path.join(site, "REQ.TXT")) != files["REQ.TXT"]:
             problems.append("the request was not kept")
         report = tree.read(os.path.join(site, "OUT", "!-ABC"))
-        full = entry(b"000012", *([BIG_LINE] * 2000))
-        if not report or not full.startswith(report):
+        if not report or not full_report.startswith(report):
             problems.append("the report's %d bytes are not the start of the full report" % len(report))
         return problems
     finally:
         umount(site)
+
+
+def full_file_system(reqsrv, scratch):
+    """The report fills a small file system: whole blocks, and of the block
+    whose write failed what the file system took."""
+    site = os.path.join(scratch, "full")
+    store = os.path.join(scratch, "store")
+    os.makedirs(site)
+    lay_out(store, {"MSG/MAIL2/M_000012.MES": BIG_MESSAGE})
+    return stop_on_full_disk(reqsrv, site, "64k", store, b"12", entry(b"000012", *([BIG_LINE] * 2000)))
 
 
 def full_then_unopenable(reqsrv, scratch):
@@ -101,21 +106,7 @@ def full_then_unopenable(reqsrv, scratch):
     os.makedirs(os.path.join(store, "MSG", "MAIL3"))
     with socket.socket(socket.AF_UNIX) as listener:
         listener.bind(os.path.join(store, "MSG", "MAIL3", "M_000013.MES"))
-    mount_tmpfs(site, "16k")
-    try:
-        files = {"INIT.SRV": settings(message_root=b"D:\\MSG\\"), "REQ.TXT": request(numbers=b"12 13")}
-        lay_out(site, files)
-        os.makedirs(os.path.join(site, "OUT"))
-        done = tree.run(reqsrv, ["REQ.TXT"], site, drives="C=%s;D=%s" % (site, store))
-        problems = expect_stop(done, 101)
-        if tree.read(os.path.join(site, "REQ.TXT")) != files["REQ.TXT"]:
-            problems.append("the request was not kept")
-        report = tree.read(os.path.join(site, "OUT", "!-ABC"))
-        if not report or not entry(b"000012", *lines).startswith(report):
-            problems.append("the report's %d bytes are not the start of the full report" % len(report))
-        return problems
-    finally:
-        umount(site)
+    return stop_on_full_disk(reqsrv, site, "16k", store, b"12 13", entry(b"000012", *lines))
 
 
 def read_only_file_system(reqsrv, scratch):
