@@ -6,7 +6,6 @@ bytes and the same archive entries, names compared as DOS sees them."""
 
 import argparse
 import os
-import shutil
 import sys
 import tempfile
 import zipfile
@@ -97,9 +96,7 @@ def main():
             print("%s %s" % ("FAIL" if found else "same", scenario.name))
             problems += found
     finally:
-        for name in os.listdir(scratch):
-            tree.remove(os.path.join(scratch, name))
-        shutil.rmtree(scratch, ignore_errors=True)
+        tree.remove(scratch)
     for problem in problems:
         print("    " + problem)
     print("%d scenarios, %d differences" % (len(chosen), len(problems)))

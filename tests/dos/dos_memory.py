@@ -163,9 +163,7 @@ def main():
               % (expected_block, expected_block * PARAGRAPH, BLOCK_LIMIT))
         print("stack high-water mark after a full run: %r bytes of %d (%s)" % (high, STACK_SIZE, deepest))
     finally:
-        for name in os.listdir(scratch):
-            tree.remove(os.path.join(scratch, name))
-        shutil.rmtree(scratch, ignore_errors=True)
+        tree.remove(scratch)
     for problem in problems:
         print("FAIL " + problem)
     print("%d problems" % len(problems))

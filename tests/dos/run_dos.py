@@ -73,9 +73,7 @@ def main():
         print("%d passed, %d failed" % (len(chosen) - failed, failed))
         return 1 if failed else 0
     finally:
-        for root in os.listdir(scratch):
-            tree.remove(os.path.join(scratch, root))
-        shutil.rmtree(scratch, ignore_errors=True)
+        tree.remove(scratch)
 
 
 if __name__ == "__main__":
