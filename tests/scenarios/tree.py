@@ -46,11 +46,11 @@ def environment(cwd, drives=None, path=None, variables=None):
     return env
 
 
-def run(program, args, cwd, drives=None, path=None, variables=None, **options):
-    """Runs a host program (reqsrv or the packer) in cwd to its end, at most
-    a minute, its output captured and nothing on its standard input."""
+def run(program, args, cwd, drives=None, path=None, variables=None, timeout=60, **options):
+    """Runs a host program (reqsrv, the packer, or a tool that runs one) in
+    cwd to its end, its output captured and nothing on its standard input."""
     return subprocess.run([program] + list(args), cwd=cwd, env=environment(cwd, drives, path, variables),
-                          stdin=subprocess.DEVNULL, capture_output=True, timeout=60, **options)
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout, **options)
 
 
 def start(program, args, cwd, drives=None, **options):
