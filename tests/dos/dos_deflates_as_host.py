@@ -142,7 +142,7 @@ def main():
         print("part %d of %d: %s%s" % (part + 1, count, " ".join(names), " and " + MEMORY_CHECKS if memory_checks else ""))
         shutil.copytree(dos_root, host_root)
         for name in set(names) | ({MEMORY_FILE} if memory_checks else set()):
-            tree.run(options.host_zipmove, [archive_name(name), name], host_root).check_returncode()
+            tree.run(os.path.abspath(options.host_zipmove), [archive_name(name), name], host_root).check_returncode()
         commands = [DosCommand(drive_c=dos_root, line="%s:\\ZIPMOVE.EXE %s %s" % (RESULT_DRIVE, archive_name(name), name))
                     for name in names]
         memory_roots = {}
