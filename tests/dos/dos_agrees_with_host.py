@@ -6,8 +6,6 @@ bytes and the same archive entries, names compared as DOS sees them."""
 
 import argparse
 import os
-import shutil
-import subprocess
 import sys
 import tempfile
 import zipfile
@@ -17,7 +15,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
 
 from dosbox_run import run_dos_commands  # noqa: E402
-from run_dos import command_for, dos_packers  # noqa: E402
+from run_dos import add_program_options, command_for, dos_packers  # noqa: E402
 from run_host import host_packers  # noqa: E402
 from scenarios import SCENARIOS  # noqa: E402
 import tree  # noqa: E402
@@ -50,12 +48,7 @@ def left_behind(scenario, root):
 
 def run_host(scenario, reqsrv, root, packers):
     tree.lay_out(scenario, root, packers)
-    environment = {"REQSRV_DRIVES": "C=" + root}
-    if scenario.path is not None:
-        environment["PATH"] = scenario.path
-    done = subprocess.run([reqsrv] + scenario.args, cwd=tree.host_path(root, scenario.cwd),
-                          env=environment, capture_output=True, timeout=60)
-    return done.returncode
+    return tree.run_scenario(reqsrv, scenario, root).returncode
 
 
 def differences(name, host_code, host_files, dos_code, dos_files):
@@ -75,15 +68,11 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host-reqsrv", required=True)
     parser.add_argument("--host-zipmove", required=True)
-    parser.add_argument("--reqsrv", required=True)
-    parser.add_argument("--zipmove", required=True)
-    parser.add_argument("--failing-packer", required=True)
-    parser.add_argument("--recording-packer", required=True)
-    parser.add_argument("--time-limit", type=float, default=300.0)
+    add_program_options(parser)
     options = parser.parse_args()
     chosen = [s for s in SCENARIOS if "host" in s.targets and "dos" in s.targets]
     on_host = host_packers(os.path.abspath(options.host_zipmove))
-    on_dos = dos_packers(options.zipmove, options.failing_packer, options.recording_packer)
+    on_dos = dos_packers(options)
     scratch = tempfile.mkdtemp(prefix="reqsrv-agree-")
     problems = []
     try:
@@ -107,9 +96,7 @@ def main():
             print("%s %s" % ("FAIL" if found else "same", scenario.name))
             problems += found
     finally:
-        for name in os.listdir(scratch):
-            tree.remove(os.path.join(scratch, name))
-        shutil.rmtree(scratch, ignore_errors=True)
+        tree.remove(scratch)
     for problem in problems:
         print("    " + problem)
     print("%d scenarios, %d differences" % (len(chosen), len(problems)))

@@ -3,26 +3,31 @@
 every file of the compression corpus: for each file, both builds put it
 into an archive of their own, and the two entries must have the same
 method, sizes, CRC and compressed data, which Python's zipfile reads back
-as the file. One DOSBox start runs every file; the last two commands run
-ZIPMOVE.EXE with 569,600 bytes free, which must be enough, and with
-560,000, which must end it with code 7 and leave the archive and the file
-as they were."""
+as the file. Two more commands run ZIPMOVE.EXE with 569,600 bytes free,
+which must be enough, and with 560,000, which must end it with code 7 and
+leave the archive and the file as they were.
+
+With --part K/N the run takes only the K-th of N parts of that work, each
+part in one DOSBox start; the parts are balanced by the bytes they deflate,
+so that N runs side by side take about as long as the largest file alone.
+"""
 
 import argparse
 import os
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "bench"))
 
 from compression_corpus import write_corpus  # noqa: E402
 from dosbox_run import RESULT_DRIVE, DosCommand, run_dos_commands  # noqa: E402
+import tree  # noqa: E402
 
 
 # Free paragraphs the memory eater leaves for ZIPMOVE.EXE: it needs 35,436
@@ -48,6 +53,71 @@ def entry(archive_path, name):
             raw[start:start + info.compress_size]), data
 
 
+# The memory checks deflate GPL3.TXT twice.
+MEMORY_CHECKS = "the memory checks"
+MEMORY_FILE = "GPL3.TXT"
+
+
+def parts(sizes, count):
+    """The part of each piece of work (by its size): the largest first, each
+    to the part with the fewest bytes so far."""
+    loads = [0] * count
+    chosen = {}
+    for key, size in sorted(sizes.items(), key=lambda item: (-item[1], item[0])):
+        part = loads.index(min(loads))
+        chosen[key] = part
+        loads[part] += size
+    return chosen
+
+
+def part_option(text):
+    number, count = (int(word) for word in text.split("/"))
+    if not 1 <= number <= count:
+        raise argparse.ArgumentTypeError("part %s is not one of 1/N to N/N" % text)
+    return number - 1, count
+
+
+def check_file(name, outcome, dos_root, host_root):
+    problems = []
+    if outcome.exit_code != 0:
+        return ["exit code %r, output %r" % (outcome.exit_code, outcome.output)]
+    dos_entry, dos_data = entry(os.path.join(dos_root, archive_name(name)), name)
+    host_entry, _ = entry(os.path.join(host_root, archive_name(name)), name)
+    with open(os.path.join(host_root, name), "rb") as f:
+        original = f.read()
+    if dos_data != original:
+        problems.append("the DOS archive does not read back as the file")
+    if dos_entry != host_entry:
+        problems.append("DOS entry (method %d, %d bytes) differs from the host's (method %d, %d bytes)"
+                        % (dos_entry[0], dos_entry[1], host_entry[0], host_entry[1]))
+    return problems
+
+
+def check_enough(outcome, root, host_root):
+    if outcome.exit_code != 0 or sorted(os.listdir(root)) != ["GPL3.ZIP"]:
+        return ["exit code %r, output %r, left %s" % (outcome.exit_code, outcome.output, sorted(os.listdir(root)))]
+    moved, _ = entry(os.path.join(root, "GPL3.ZIP"), MEMORY_FILE)
+    if moved != entry(os.path.join(host_root, "GPL3.ZIP"), MEMORY_FILE)[0]:
+        return ["the entry differs from the host's"]
+    return []
+
+
+def check_starved(outcome, root):
+    problems = []
+    if outcome.exit_code != 7 or not (outcome.output or b"").startswith(b"zipmove: not enough memory"):
+        problems.append("exit code %r, output %r" % (outcome.exit_code, outcome.output))
+    if sorted(os.listdir(root)) != [MEMORY_FILE]:
+        problems.append("left %s" % sorted(os.listdir(root)))
+    return problems
+
+
+def report(label, problems):
+    print("%s %s" % ("FAIL" if problems else "ok  ", label))
+    for problem in problems:
+        print("    " + problem)
+    return 1 if problems else 0
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--host-zipmove", required=True)
@@ -55,69 +125,44 @@ def main():
     parser.add_argument("--memory-eater", required=True,
                         help="a DOS program that leaves little memory free and runs its tail")
     parser.add_argument("--time-limit", type=float, default=240.0)
+    parser.add_argument("--part", type=part_option, default=(0, 1), metavar="K/N",
+                        help="only the K-th of N parts of the work, balanced by size")
     options = parser.parse_args()
+    part, count = options.part
     scratch = tempfile.mkdtemp(prefix="zipmove-dos-")
     try:
         dos_root = os.path.join(scratch, "dos")
         host_root = os.path.join(scratch, "host")
-        names = write_corpus(dos_root)
+        all_names = write_corpus(dos_root)
+        sizes = {name: os.path.getsize(os.path.join(dos_root, name)) for name in all_names}
+        sizes[MEMORY_CHECKS] = 2 * sizes[MEMORY_FILE]
+        chosen = parts(sizes, count)
+        names = [name for name in all_names if chosen[name] == part]
+        memory_checks = chosen[MEMORY_CHECKS] == part
+        print("part %d of %d: %s%s" % (part + 1, count, " ".join(names), " and " + MEMORY_CHECKS if memory_checks else ""))
         shutil.copytree(dos_root, host_root)
-        for name in names:
-            subprocess.run([options.host_zipmove, archive_name(name), name], cwd=host_root,
-                           env={"REQSRV_DRIVES": "C=" + host_root}, check=True)
+        for name in set(names) | ({MEMORY_FILE} if memory_checks else set()):
+            tree.run(os.path.abspath(options.host_zipmove), [archive_name(name), name], host_root).check_returncode()
         commands = [DosCommand(drive_c=dos_root, line="%s:\\ZIPMOVE.EXE %s %s" % (RESULT_DRIVE, archive_name(name), name))
                     for name in names]
         memory_roots = {}
-        for label, paragraphs in (("enough", ENOUGH_PARAGRAPHS), ("starved", STARVED_PARAGRAPHS)):
-            root = os.path.join(scratch, label)
-            os.makedirs(root)
-            shutil.copy(os.path.join(dos_root, "GPL3.TXT"), os.path.join(root, "GPL3.TXT"))
-            commands.append(DosCommand(drive_c=root, line="%s:\\EATMEM.EXE %d %s:\\ZIPMOVE.EXE -m GPL3 GPL3.TXT"
-                                       % (RESULT_DRIVE, paragraphs, RESULT_DRIVE)))
-            memory_roots[label] = root
+        if memory_checks:
+            for label, paragraphs in (("enough", ENOUGH_PARAGRAPHS), ("starved", STARVED_PARAGRAPHS)):
+                root = os.path.join(scratch, label)
+                os.makedirs(root)
+                shutil.copy(os.path.join(dos_root, MEMORY_FILE), os.path.join(root, MEMORY_FILE))
+                commands.append(DosCommand(drive_c=root, line="%s:\\EATMEM.EXE %d %s:\\ZIPMOVE.EXE -m GPL3 %s"
+                                           % (RESULT_DRIVE, paragraphs, RESULT_DRIVE, MEMORY_FILE)))
+                memory_roots[label] = root
         outcomes = run_dos_commands(commands, time_limit=options.time_limit,
                                     programs={"ZIPMOVE.EXE": options.zipmove, "EATMEM.EXE": options.memory_eater})
         failed = 0
         for name, outcome in zip(names, outcomes):
-            problems = []
-            if outcome.exit_code != 0:
-                problems.append("exit code %r, output %r" % (outcome.exit_code, outcome.output))
-            else:
-                dos_entry, dos_data = entry(os.path.join(dos_root, archive_name(name)), name)
-                host_entry, _ = entry(os.path.join(host_root, archive_name(name)), name)
-                with open(os.path.join(host_root, name), "rb") as f:
-                    original = f.read()
-                if dos_data != original:
-                    problems.append("the DOS archive does not read back as the file")
-                if dos_entry != host_entry:
-                    problems.append("DOS entry (method %d, %d bytes) differs from the host's (method %d, %d bytes)"
-                                    % (dos_entry[0], dos_entry[1], host_entry[0], host_entry[1]))
-            failed += 1 if problems else 0
-            print("%s %s" % ("FAIL" if problems else "ok  ", name))
-            for problem in problems:
-                print("    " + problem)
-        enough, starved = outcomes[-2:]
-        problems = []
-        if enough.exit_code != 0 or sorted(os.listdir(memory_roots["enough"])) != ["GPL3.ZIP"]:
-            problems.append("exit code %r, output %r, left %s" % (
-                enough.exit_code, enough.output, sorted(os.listdir(memory_roots["enough"]))))
-        else:
-            moved, data = entry(os.path.join(memory_roots["enough"], "GPL3.ZIP"), "GPL3.TXT")
-            if moved != entry(os.path.join(host_root, "GPL3.ZIP"), "GPL3.TXT")[0]:
-                problems.append("the entry differs from the host's")
-        failed += 1 if problems else 0
-        print("%s just enough memory" % ("FAIL" if problems else "ok  "))
-        for problem in problems:
-            print("    " + problem)
-        problems = []
-        if starved.exit_code != 7 or not (starved.output or b"").startswith(b"zipmove: not enough memory"):
-            problems.append("exit code %r, output %r" % (starved.exit_code, starved.output))
-        if sorted(os.listdir(memory_roots["starved"])) != ["GPL3.TXT"]:
-            problems.append("left %s" % sorted(os.listdir(memory_roots["starved"])))
-        failed += 1 if problems else 0
-        print("%s too little memory" % ("FAIL" if problems else "ok  "))
-        for problem in problems:
-            print("    " + problem)
+            failed += report(name, check_file(name, outcome, dos_root, host_root))
+        if memory_checks:
+            enough, starved = outcomes[-2:]
+            failed += report("just enough memory", check_enough(enough, memory_roots["enough"], host_root))
+            failed += report("too little memory", check_starved(starved, memory_roots["starved"]))
         print("%d failed" % failed)
         return 1 if failed else 0
     finally:

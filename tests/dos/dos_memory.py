@@ -27,7 +27,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
 
 from dosbox_run import RESULT_DRIVE, DosCommand, run_dos_commands  # noqa: E402
-from run_dos import command_for, dos_packers  # noqa: E402
+from run_dos import add_program_options, command_for, dos_packers  # noqa: E402
 from scenarios import SCENARIOS  # noqa: E402
 from scenario import Expect, Scenario  # noqa: E402
 import tree  # noqa: E402
@@ -94,15 +94,11 @@ def probe_runs(scratch, packers):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--reqsrv", required=True)
-    parser.add_argument("--zipmove", required=True)
-    parser.add_argument("--failing-packer", required=True)
-    parser.add_argument("--recording-packer", required=True)
+    add_program_options(parser)
     parser.add_argument("--memory-probe", required=True)
     parser.add_argument("--stack-run", required=True)
-    parser.add_argument("--time-limit", type=float, default=300.0)
     options = parser.parse_args()
-    packers = dos_packers(options.zipmove, options.failing_packer, options.recording_packer)
+    packers = dos_packers(options)
     packers["probe"] = lambda path: shutil.copy(options.memory_probe, path)
     scratch = tempfile.mkdtemp(prefix="reqsrv-dosmem-")
     problems = []
@@ -167,9 +163,7 @@ def main():
               % (expected_block, expected_block * PARAGRAPH, BLOCK_LIMIT))
         print("stack high-water mark after a full run: %r bytes of %d (%s)" % (high, STACK_SIZE, deepest))
     finally:
-        for name in os.listdir(scratch):
-            tree.remove(os.path.join(scratch, name))
-        shutil.rmtree(scratch, ignore_errors=True)
+        tree.remove(scratch)
     for problem in problems:
         print("FAIL " + problem)
     print("%d problems" % len(problems))

@@ -101,9 +101,7 @@ def main():
             if not problems or not problems[-1].startswith(name):
                 print("ok   %s" % name)
     finally:
-        for name in os.listdir(scratch):
-            tree.remove(os.path.join(scratch, name))
-        shutil.rmtree(scratch, ignore_errors=True)
+        tree.remove(scratch)
     for problem in problems:
         print("FAIL " + problem)
     print("%d problems" % len(problems))

@@ -26,6 +26,8 @@ DEFAULT_ENVIRONMENT = {"PATH": "Z:\\", "COMSPEC": "Z:\\COMMAND.COM"}
 TENS = "DRT"
 UNITS = "DRU"
 
+# The dynamic core: core=auto would run real-mode code on the normal core,
+# which takes twice as long, to the same results.
 CONFIGURATION = """\
 [sdl]
 fullscreen=false
@@ -36,7 +38,7 @@ memsize=16
 [render]
 frameskip=0
 [cpu]
-core=auto
+core=dynamic
 cycles=max
 [mixer]
 nosound=true

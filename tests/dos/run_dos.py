@@ -17,10 +17,21 @@ from scenarios import SCENARIOS  # noqa: E402
 import tree  # noqa: E402
 
 
-def dos_packers(zipmove, failing, recorder):
+def add_program_options(parser):
+    """The options that name REQSRV.EXE and the packers the scenarios
+    install (DOS_PROGRAMS in CMakeLists.txt), and the time limit."""
+    parser.add_argument("--reqsrv", required=True)
+    parser.add_argument("--zipmove", required=True)
+    parser.add_argument("--failing-packer", required=True)
+    parser.add_argument("--recording-packer", required=True)
+    parser.add_argument("--time-limit", type=float, default=300.0)
+
+
+def dos_packers(options):
     def copier(source):
         return lambda path: shutil.copy(source, path)
-    return {"zipmove": copier(zipmove), "failing": copier(failing), "recorder": copier(recorder)}
+    return {"zipmove": copier(options.zipmove), "failing": copier(options.failing_packer),
+            "recorder": copier(options.recording_packer)}
 
 
 def command_for(scenario, root):
@@ -32,14 +43,10 @@ def command_for(scenario, root):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("--reqsrv", required=True)
-    parser.add_argument("--zipmove", required=True)
-    parser.add_argument("--failing-packer", required=True)
-    parser.add_argument("--recording-packer", required=True)
-    parser.add_argument("--time-limit", type=float, default=300.0)
+    add_program_options(parser)
     parser.add_argument("names", nargs="*", help="run only scenarios whose name holds one of these")
     options = parser.parse_args()
-    packers = dos_packers(options.zipmove, options.failing_packer, options.recording_packer)
+    packers = dos_packers(options)
     chosen = [scenario for scenario in SCENARIOS if "dos" in scenario.targets
               and (not options.names or any(name in scenario.name for name in options.names))]
     scratch = tempfile.mkdtemp(prefix="reqsrv-dos-")
@@ -66,9 +73,7 @@ def main():
         print("%d passed, %d failed" % (len(chosen) - failed, failed))
         return 1 if failed else 0
     finally:
-        for root in os.listdir(scratch):
-            tree.remove(os.path.join(scratch, root))
-        shutil.rmtree(scratch, ignore_errors=True)
+        tree.remove(scratch)
 
 
 if __name__ == "__main__":

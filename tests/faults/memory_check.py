@@ -10,7 +10,6 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import zipfile
@@ -19,6 +18,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
 
 from report_bytes import request, settings  # noqa: E402
+import tree  # noqa: E402
 
 BOUND_KIB = 512
 
@@ -46,8 +46,7 @@ def peak_kib(reqsrv, message_size):
     root = tempfile.mkdtemp(prefix="reqsrv-memory-")
     try:
         lay_out(root, message_size)
-        done = subprocess.run(["/usr/bin/time", "-f", "%M", reqsrv, "REQ.TXT"], cwd=root,
-                              env={"REQSRV_DRIVES": "C=" + root}, capture_output=True, timeout=300)
+        done = tree.run("/usr/bin/time", ["-f", "%M", reqsrv, "REQ.TXT"], root, timeout=300)
         if done.returncode != 0:
             raise SystemExit("the run over a %d-byte message failed: %r" % (message_size, done.stderr))
         return int(done.stderr.split()[-1])
@@ -57,8 +56,7 @@ def peak_kib(reqsrv, message_size):
 
 def under_memcheck(command, root):
     """Exit code, error count and heap allocation count of a run under memcheck."""
-    done = subprocess.run(["valgrind", "--error-exitcode=99", "--leak-check=full"] + command,
-                          cwd=root, env={"REQSRV_DRIVES": "C=" + root}, capture_output=True, timeout=300)
+    done = tree.run("valgrind", ["--error-exitcode=99", "--leak-check=full"] + command, root, timeout=300)
     summary = re.search(rb"ERROR SUMMARY: (\d+) errors", done.stderr)
     heap = re.search(rb"total heap usage: ([\d,]+) allocs", done.stderr)
     return done.returncode, summary and int(summary.group(1)), heap and int(heap.group(1).replace(b",", b""))
@@ -86,7 +84,7 @@ def memcheck_packer(zipmove):
         for name, text in files.items():
             with open(os.path.join(root, name), "wb") as f:
                 f.write(text)
-        made = subprocess.run([zipmove, "OLD.ZIP", "FIRST.TXT"], cwd=root, env={"REQSRV_DRIVES": "C=" + root})
+        made = tree.run(zipmove, ["OLD.ZIP", "FIRST.TXT"], root)
         if made.returncode != 0:
             raise SystemExit("the packer could not make the archive to add to")
         outcome = under_memcheck([zipmove, "OLD.ZIP", "SECOND.TXT"], root)

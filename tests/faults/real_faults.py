@@ -53,12 +53,6 @@ def lay_out(root, files):
             f.write(content)
 
 
-def run(reqsrv, cwd, drives, args=("REQ.TXT",), **kwargs):
-    env = {"REQSRV_DRIVES": drives}
-    return subprocess.run([reqsrv] + list(args), cwd=cwd, env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                          timeout=60, **kwargs)
-
-
 def expect_stop(done, code):
     problems = []
     if done.returncode != code:
@@ -69,30 +63,35 @@ def expect_stop(done, code):
     return problems
 
 
-def full_file_system(reqsrv, scratch):
-    """The report fills a small file system: code 101, the request kept,
-    the report the start of what it should hold: whole blocks, and of the
-    block whose write failed what the file system took."""
-    site = os.path.join(scratch, "full")
-    store = os.path.join(scratch, "store")
-    os.makedirs(site)
-    lay_out(store, {"MSG/MAIL2/M_000012.MES": BIG_MESSAGE})
-    mount_tmpfs(site, "64k")
+def stop_on_full_disk(reqsrv, site, size, store, numbers, full_report):
+    """Serves the numbers from the store on drive D: into a file system of
+    size at site, which the report fills: code 101, the request kept, the
+    report the start of what it should hold."""
+    mount_tmpfs(site, size)
     try:
-        files = {"INIT.SRV": settings(message_root=b"D:\\MSG\\"), "REQ.TXT": request(numbers=b"12")}
+        files = {"INIT.SRV": settings(message_root=b"D:\\MSG\\"), "REQ.TXT": request(numbers=numbers)}
         lay_out(site, files)
         os.makedirs(os.path.join(site, "OUT"))
-        done = run(reqsrv, site, "C=%s;D=%s" % (site, store))
+        done = tree.run(reqsrv, ["REQ.TXT"], site, drives="C=%s;D=%s" % (site, store))
         problems = expect_stop(done, 101)
         if tree.read(os.path.join(site, "REQ.TXT")) != files["REQ.TXT"]:
             problems.append("the request was not kept")
         report = tree.read(os.path.join(site, "OUT", "!-ABC"))
-        full = entry(b"000012", *([BIG_LINE] * 2000))
-        if not report or not full.startswith(report):
+        if not report or not full_report.startswith(report):
             problems.append("the report's %d bytes are not the start of the full report" % len(report))
         return problems
     finally:
         umount(site)
+
+
+def full_file_system(reqsrv, scratch):
+    """The report fills a small file system: whole blocks, and of the block
+    whose write failed what the file system took."""
+    site = os.path.join(scratch, "full")
+    store = os.path.join(scratch, "store")
+    os.makedirs(site)
+    lay_out(store, {"MSG/MAIL2/M_000012.MES": BIG_MESSAGE})
+    return stop_on_full_disk(reqsrv, site, "64k", store, b"12", entry(b"000012", *([BIG_LINE] * 2000)))
 
 
 def full_then_unopenable(reqsrv, scratch):
@@ -107,21 +106,7 @@ def full_then_unopenable(reqsrv, scratch):
     os.makedirs(os.path.join(store, "MSG", "MAIL3"))
     with socket.socket(socket.AF_UNIX) as listener:
         listener.bind(os.path.join(store, "MSG", "MAIL3", "M_000013.MES"))
-    mount_tmpfs(site, "16k")
-    try:
-        files = {"INIT.SRV": settings(message_root=b"D:\\MSG\\"), "REQ.TXT": request(numbers=b"12 13")}
-        lay_out(site, files)
-        os.makedirs(os.path.join(site, "OUT"))
-        done = run(reqsrv, site, "C=%s;D=%s" % (site, store))
-        problems = expect_stop(done, 101)
-        if tree.read(os.path.join(site, "REQ.TXT")) != files["REQ.TXT"]:
-            problems.append("the request was not kept")
-        report = tree.read(os.path.join(site, "OUT", "!-ABC"))
-        if not report or not entry(b"000012", *lines).startswith(report):
-            problems.append("the report's %d bytes are not the start of the full report" % len(report))
-        return problems
-    finally:
-        umount(site)
+    return stop_on_full_disk(reqsrv, site, "16k", store, b"12 13", entry(b"000012", *lines))
 
 
 def read_only_file_system(reqsrv, scratch):
@@ -137,7 +122,7 @@ def read_only_file_system(reqsrv, scratch):
         remount = subprocess.run(["mount", "-o", "remount,ro", site], capture_output=True)
         if remount.returncode != 0:
             raise Skip("remount read-only refused")
-        done = run(reqsrv, site, "C=" + site)
+        done = tree.run(reqsrv, ["REQ.TXT"], site)
         problems = expect_stop(done, 150)
         if tree.read(os.path.join(site, "REQ.TXT")) != files["REQ.TXT"]:
             problems.append("the request was not kept")
@@ -159,7 +144,7 @@ def too_few_handles(reqsrv, scratch):
     def limit():
         resource.setrlimit(resource.RLIMIT_NOFILE, (6, 6))
 
-    done = run(reqsrv, site, "C=" + site, preexec_fn=limit)
+    done = tree.run(reqsrv, ["REQ.TXT"], site, preexec_fn=limit)
     problems = expect_stop(done, 4)
     if not os.path.exists(os.path.join(site, "REQ.TXT")):
         problems.append("the request was not kept")
@@ -182,8 +167,7 @@ def signal_while_waiting(reqsrv, scratch, number, code, report):
     lay_out(site, {"INIT.SRV": settings(message_root=b"C:\\MSG\\")})
     os.makedirs(os.path.join(site, "OUT"))
     os.mkfifo(os.path.join(site, "REQ.TXT"))
-    child = subprocess.Popen([reqsrv, "REQ.TXT"], cwd=site, env={"REQSRV_DRIVES": "C=" + site},
-                             stdout=subprocess.PIPE)
+    child = tree.start(reqsrv, ["REQ.TXT"], site)
     for _ in range(500):
         if waiting_on(child.pid):
             break
@@ -217,7 +201,7 @@ def packer_dispositions(reqsrv, scratch):
     def ignore_interrupt():
         signal.signal(signal.SIGINT, signal.SIG_IGN)
 
-    done = run(reqsrv, site, "C=" + site, preexec_fn=ignore_interrupt)
+    done = tree.run(reqsrv, ["REQ.TXT"], site, preexec_fn=ignore_interrupt)
     problems = [] if done.returncode == 0 else ["exit code %d" % done.returncode]
     try:
         ignored = int(tree.read(os.path.join(site, "IGNORED.TXT")).split()[1], 16)
@@ -252,9 +236,7 @@ def runs_at_once(reqsrv, zipmove, scratch):
     site = os.path.join(scratch, "together")
     numbers = range(11, 35)
     lines = numbered_store(site, zipmove, numbers)
-    env = {"REQSRV_DRIVES": "C=" + site}
-    runs = [subprocess.Popen([reqsrv, "REQ%02d.TXT" % number], cwd=site, env=env, stdin=subprocess.DEVNULL,
-                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT) for number in numbers]
+    runs = [tree.start(reqsrv, ["REQ%02d.TXT" % number], site, stderr=subprocess.STDOUT) for number in numbers]
     problems = []
     for number, child in zip(numbers, runs):
         out, _ = child.communicate(timeout=120)
@@ -284,16 +266,14 @@ def turn_held_elsewhere(reqsrv, zipmove, scratch):
     with no word takes no turn and ends at once with 0."""
     site = os.path.join(scratch, "held")
     lines = numbered_store(site, zipmove, [12])
-    env = {"REQSRV_DRIVES": "C=" + site}
     problems = []
     holder = os.open(site, os.O_RDONLY | os.O_DIRECTORY)
     try:
         fcntl.flock(holder, fcntl.LOCK_EX)
-        bare = run(reqsrv, site, "C=" + site, args=())
+        bare = tree.run(reqsrv, [], site)
         if bare.returncode != 0 or bare.stdout != b"":
             problems.append("the run with no word ended %d showing %r" % (bare.returncode, bare.stdout))
-        child = subprocess.Popen([reqsrv, "REQ12.TXT"], cwd=site, env=env, stdin=subprocess.DEVNULL,
-                                 stdout=subprocess.PIPE)
+        child = tree.start(reqsrv, ["REQ12.TXT"], site)
         for _ in range(500):
             if waiting_on(child.pid):
                 break
@@ -302,8 +282,7 @@ def turn_held_elsewhere(reqsrv, zipmove, scratch):
             problems.append("the run did not wait for its turn (ended %d)" % child.returncode)
         if os.listdir(os.path.join(site, "OUT")) or not os.path.exists(os.path.join(site, "REQ12.TXT")):
             problems.append("the waiting run touched the store")
-        broken = subprocess.Popen([reqsrv, "REQ12.TXT"], cwd=site, env=env, stdin=subprocess.DEVNULL,
-                                  stdout=subprocess.PIPE)
+        broken = tree.start(reqsrv, ["REQ12.TXT"], site)
         for _ in range(500):
             if waiting_on(broken.pid):
                 break
@@ -340,8 +319,7 @@ def break_while_packing(reqsrv, scratch, number):
                 "echo > STARTED.TXT\n"
                 "i=0; while [ $i -lt 1500 ]; do sleep 0.02; i=$((i + 1)); done\n")
     os.chmod(packer, 0o755)
-    child = subprocess.Popen([reqsrv, "REQ.TXT"], cwd=site, env={"REQSRV_DRIVES": "C=" + site},
-                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+    child = tree.start(reqsrv, ["REQ.TXT"], site)
     for _ in range(3000):
         if os.path.exists(os.path.join(site, "STARTED.TXT")) or child.poll() is not None:
             break
@@ -424,8 +402,7 @@ def break_inside_zipmove(reqsrv, zipmove, scratch):
     os.makedirs(os.path.join(site, "OUT"))
     shutil.copy(zipmove, os.path.join(site, "PKZIP.EXE"))
     report = entry(b"000012", *([line] * 300000))
-    child = subprocess.Popen([reqsrv, "REQ.TXT"], cwd=site, env={"REQSRV_DRIVES": "C=" + site},
-                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
+    child = tree.start(reqsrv, ["REQ.TXT"], site)
     temporary = os.path.join(site, "OUT", "!-ABC.$$$")
     packer = hold_while_writing(lambda: (children_of(child.pid) or [0])[0], temporary, child, len(report))
     problems = []
@@ -460,8 +437,7 @@ def zipmove_broken_off(zipmove, scratch, number):
     big = b"".join(b"%08d rivi\r\n" % i for i in range(3000000))
     lay_out(site, {"BIG.TXT": big})
     archive = tree.read(os.path.join(site, "ARC.zip"))
-    started = subprocess.Popen([zipmove, "-m", "ARC", "BIG.TXT"], cwd=site, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.PIPE, env={"REQSRV_DRIVES": "C=" + site})
+    started = tree.start(zipmove, ["-m", "ARC", "BIG.TXT"], site)
     held = hold_while_writing(lambda: started.pid, os.path.join(site, "ARC.$$$"), started, len(big))
     problems = [] if held else ["zipmove was not caught writing its archive"]
     started.send_signal(number)

@@ -142,11 +142,8 @@ class Runner:
         log = os.path.join(tempfile.gettempdir(), os.path.basename(root) + ".log")
         tree.lay_out(scenario, root, self.packers)
         before = snapshot(root)
-        env = {"REQSRV_DRIVES": "C=" + root, "REQSRV_CALL_LOG": log,
-               "REQSRV_FAIL_AT": str(fail_at), "REQSRV_FAIL_CODE": str(code)}
-        if scenario.path is not None:
-            env["PATH"] = scenario.path
-        done = subprocess.run([self.reqsrv] + scenario.args, cwd=root, env=env, capture_output=True, timeout=60)
+        done = tree.run_scenario(self.reqsrv, scenario, root, variables={
+            "REQSRV_CALL_LOG": log, "REQSRV_FAIL_AT": str(fail_at), "REQSRV_FAIL_CODE": str(code)})
         calls = []
         if os.path.exists(log):
             for line in tree.read(log).decode("latin-1").splitlines():

@@ -44,12 +44,13 @@ static bool writeEntry()
     return true;
 }
 
+// A name is plain when none of its characters means something in a DOS
+// file name: no control character, space, DEL, separator or wildcard.
 static bool modelPlain(const std::string& text)
 {
+    const std::string meaningful = " .\\/:*?\"<>|+,;=[]\x7f";
     for (unsigned char code : text) {
-        bool plain = code >= 128 || (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') ||
-                     (code >= 'a' && code <= 'z') || std::string("!#$%&'()-@^_`{}~").find(static_cast<char>(code)) != std::string::npos;
-        if (!plain)
+        if (code < 32 || meaningful.find(static_cast<char>(code)) != std::string::npos)
             return false;
     }
     return true;

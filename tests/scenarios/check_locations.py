@@ -3,7 +3,6 @@
 check gives the same place on every run, another check another place."""
 
 import os
-import subprocess
 import sys
 import tempfile
 
@@ -19,9 +18,7 @@ def report_line(reqsrv, files, args):
         for name, content in files.items():
             with open(os.path.join(root, name), "wb") as f:
                 f.write(content)
-        done = subprocess.run([reqsrv] + args, cwd=root, env={"REQSRV_DRIVES": "C=" + root},
-                              capture_output=True, timeout=60)
-        return done.stdout
+        return tree.run(reqsrv, args, root).stdout
     finally:
         tree.remove(root)
 

@@ -4,7 +4,6 @@
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 
@@ -34,11 +33,7 @@ def run(scenario, reqsrv, packers):
     root = tempfile.mkdtemp(prefix="reqsrv-scenario-")
     try:
         tree.lay_out(scenario, root, packers)
-        env = {"REQSRV_DRIVES": "C=" + tree.host_path(root, scenario.drive)}
-        if scenario.path is not None:
-            env["PATH"] = scenario.path
-        done = subprocess.run([reqsrv] + scenario.args, cwd=tree.host_path(root, scenario.cwd),
-                              env=env, capture_output=True, timeout=60)
+        done = tree.run_scenario(reqsrv, scenario, root)
         return tree.check(scenario, root, done.returncode, done.stdout)
     finally:
         tree.remove(root)

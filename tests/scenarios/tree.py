@@ -36,6 +36,38 @@ def lay_out(scenario, root, packers):
         os.chmod(host_path(root, name), stat.S_IRUSR | stat.S_IRGRP | stat.S_IROTH)
 
 
+def environment(cwd, drives=None, path=None, variables=None):
+    """What a host program sees: REQSRV_DRIVES (drive C: at cwd unless
+    drives gives the whole map), PATH when given, and any other variables."""
+    env = {"REQSRV_DRIVES": drives or "C=" + cwd}
+    if path is not None:
+        env["PATH"] = path
+    env.update(variables or {})
+    return env
+
+
+def run(program, args, cwd, drives=None, path=None, variables=None, timeout=60, **options):
+    """Runs a host program (reqsrv, the packer, or a tool that runs one) in
+    cwd to its end, its output captured and nothing on its standard input."""
+    return subprocess.run([program] + list(args), cwd=cwd, env=environment(cwd, drives, path, variables),
+                          stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout, **options)
+
+
+def start(program, args, cwd, drives=None, **options):
+    """Starts a host program in cwd, its standard output a pipe (unless
+    options say otherwise) and nothing on its standard input."""
+    options.setdefault("stdout", subprocess.PIPE)
+    return subprocess.Popen([program] + list(args), cwd=cwd, env=environment(cwd, drives),
+                            stdin=subprocess.DEVNULL, **options)
+
+
+def run_scenario(reqsrv, scenario, root, variables=None):
+    """Runs reqsrv on a scenario laid out at root, as its command line,
+    start directory, drive and search path say."""
+    return run(reqsrv, scenario.args, host_path(root, scenario.cwd), drives="C=" + host_path(root, scenario.drive),
+               path=scenario.path, variables=variables)
+
+
 def remove(root):
     for folder, _, names in os.walk(root):
         for name in names:

@@ -7,10 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
 namespace {
+
+// Every test starts with no failure recorded and leaves none behind.
+class TextFileTest : public testing::Test {
+protected:
+    void SetUp() override { ioResult = 0; }
+    void TearDown() override { ioResult = 0; }
+
+    // The code the operations so far left, cleared for the next one.
+    static uint16_t takeIoResult()
+    {
+        uint16_t code = ioResult;
+        ioResult = 0;
+        return code;
+    }
+};
 
 // Every line up to the end of the data, as readLine and atEndOfFile give them.
 std::vector<std::string> linesOf(const std::string& bytes)
@@ -33,7 +49,7 @@ std::vector<std::string> linesOf(const std::string& bytes)
     return lines;
 }
 
-TEST(TextFile, LinesEndAtCarriageReturnsAndAtOneLineFeedAfterThem)
+TEST_F(TextFileTest, LinesEndAtCarriageReturnsAndAtOneLineFeedAfterThem)
 {
     using Lines = std::vector<std::string>;
     const std::string line255(255, 'x');
@@ -57,7 +73,7 @@ TEST(TextFile, LinesEndAtCarriageReturnsAndAtOneLineFeedAfterThem)
     EXPECT_EQ(linesOf(many), expected);
 }
 
-TEST(TextFile, WritesGoOutWholeThroughCloseAndTruncateAnOldFile)
+TEST_F(TextFileTest, WritesGoOutWholeThroughCloseAndTruncateAnOldFile)
 {
     ScratchFolder folder;
     folder.write("OUT.TXT", std::string(1000, 'o'));
@@ -88,7 +104,7 @@ void stopAfterWriting(const std::vector<std::string>& texts)
     stopOnIoFailure();
 }
 
-TEST(TextFile, AStopLeavesOnlyTheWholeBlocksAlreadyWritten)
+TEST_F(TextFileTest, AStopLeavesOnlyTheWholeBlocksAlreadyWritten)
 {
     const std::string block(textBufferSize, 'r');
     struct Case {
@@ -112,7 +128,7 @@ TEST(TextFile, AStopLeavesOnlyTheWholeBlocksAlreadyWritten)
     }
 }
 
-TEST(TextFile, TheStopReportsCodeAndPlaceOnStandardOutput)
+TEST_F(TextFileTest, TheStopReportsCodeAndPlaceOnStandardOutput)
 {
     ScratchFolder folder;
     testing::internal::CaptureStdout();
@@ -124,10 +140,12 @@ TEST(TextFile, TheStopReportsCodeAndPlaceOnStandardOutput)
             stopOnIoFailure();
         },
         testing::ExitedWithCode(2), "");
-    testing::internal::GetCapturedStdout();
+    const std::string shown = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(std::regex_match(shown, std::regex("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+        << "shown: " << testing::PrintToString(shown);
 }
 
-TEST(TextFile, FailuresGiveDosCodes)
+TEST_F(TextFileTest, FailuresGiveDosCodes)
 {
     ScratchFolder folder;
     folder.write("RO.TXT", "x");
@@ -150,22 +168,19 @@ TEST(TextFile, FailuresGiveDosCodes)
         {std::string("A\0B", 3), true, 3},
     };
     for (const Case& c : cases) {
-        ioResult = 0;
         TextFile file;
         bindFile(file, of(c.name));
         if (c.create)
             createForWriting(file);
         else
             openForReading(file);
-        EXPECT_EQ(ioResult, c.code) << c.name;
+        EXPECT_EQ(takeIoResult(), c.code) << c.name;
         EXPECT_EQ(file.state, fileClosed);
     }
-    ioResult = 0;
     TextFile file;
     bindFile(file, of("RO.TXT"));
     eraseFile(file);
     EXPECT_EQ(ioResult, 5);
-    ioResult = 0;
 }
 
 // The message copy as the report makes it: whole lines in blocks, the rest
@@ -197,7 +212,7 @@ std::string copiedLines(const std::string& bytes)
     return folder.read("OUT.TXT");
 }
 
-TEST(TextFile, WholeLinesCopiedInBlocksAreTheLinesReadOneByOne)
+TEST_F(TextFileTest, WholeLinesCopiedInBlocksAreTheLinesReadOneByOne)
 {
     std::string input;
     std::string expected;
@@ -217,7 +232,7 @@ TEST(TextFile, WholeLinesCopiedInBlocksAreTheLinesReadOneByOne)
               "a\r\nb\r\nR\r\nc\nd\r\n" + std::string(255, 'e') + "\r\nR\r\nf\r\n");
 }
 
-TEST(TextFile, WritesAfterAFailureDoNothing)
+TEST_F(TextFileTest, WritesAfterAFailureDoNothing)
 {
     ScratchFolder folder;
     TextFile file;
@@ -227,7 +242,7 @@ TEST(TextFile, WritesAfterAFailureDoNothing)
     raiseIoFailure(101);
     writeText(file, of("after"));
     endLine(file);
-    ioResult = 0;
+    EXPECT_EQ(takeIoResult(), 101);
     closeFile(file);
     EXPECT_EQ(folder.read("OUT.TXT"), "before");
 }
