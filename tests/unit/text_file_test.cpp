@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,25 @@ protected:
         return code;
     }
 };
+
+// "Runtime error NNN at XXXX:XXXX." CR LF, with the code given and a place
+// of four upper-case hexadecimal digits on each side of the colon.
+bool isStopLine(const std::string& shown, const std::string& code)
+{
+    const std::string head = "Runtime error " + code + " at ";
+    const std::string tail = ".\r\n";
+    if (shown.size() != head.size() + 9 + tail.size() || shown.compare(0, head.size(), head) != 0 ||
+        shown.compare(shown.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    const std::string place = shown.substr(head.size(), 9);
+    for (size_t i = 0; i < place.size(); ++i) {
+        const char c = place[i];
+        const bool fits = i == 4 ? c == ':' : (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        if (!fits)
+            return false;
+    }
+    return true;
+}
 
 // Every line up to the end of the data, as readLine and atEndOfFile give them.
 std::vector<std::string> linesOf(const std::string& bytes)
@@ -141,8 +159,7 @@ TEST_F(TextFileTest, TheStopReportsCodeAndPlaceOnStandardOutput)
         },
         testing::ExitedWithCode(2), "");
     const std::string shown = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(std::regex_match(shown, std::regex("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-        << "shown: " << testing::PrintToString(shown);
+    EXPECT_TRUE(isStopLine(shown, "002")) << "shown: " << testing::PrintToString(shown);
 }
 
 TEST_F(TextFileTest, FailuresGiveDosCodes)

@@ -252,9 +252,8 @@ class ExistingArchive(Scratch):
         self.assertEqual(self.folder_listing(), {"pack.zip"})
 
 
-class Deflate(Scratch):
-    """Every entry is read back by unzip, zipfile and zlib's raw inflate; the
-    matches the stream holds are read by the tests' own small decoder."""
+class DeflatedEntries(Scratch):
+    """Every entry is read back by unzip, zipfile and zlib's raw inflate."""
 
     def pack(self, data, name="DATA"):
         write_bytes(self.path(name), data)
@@ -279,6 +278,11 @@ class Deflate(Scratch):
             self.assertEqual(stream, data)
         os.remove(archive)
         return info, stream
+
+
+class Deflate(DeflatedEntries):
+    """The corpus and the edges; the matches the stream holds are read by the
+    tests' own small decoder."""
 
     def test_corpus_round_trips(self):
         for name, data in corpus():
@@ -334,12 +338,6 @@ class Deflate(Scratch):
                 info, _ = self.pack(data)
                 self.assertEqual((info.compress_type, info.compress_size), (zipfile.ZIP_STORED, len(data)))
 
-    def test_twenty_mebibytes_of_reports(self):
-        piece = report(40, 16384, 21)
-        data = (piece * (20 * 1024 * 1024 // len(piece) + 1))[:20 * 1024 * 1024]
-        info, _ = self.pack(data)
-        self.assertLess(info.compress_size, len(data) // 4)
-
     def test_block_types_of_mixed_data(self):
         # Random bytes between texts are cheapest as stored blocks.
         rng = random.Random(14)
@@ -348,6 +346,16 @@ class Deflate(Scratch):
         types, _ = trace(stream)
         self.assertIn(0, types)
         self.assertIn(2, types)
+
+
+class DeflateLarge(DeflatedEntries):
+    """A file far beyond the window, deflated whole."""
+
+    def test_twenty_mebibytes_of_reports(self):
+        piece = report(40, 16384, 21)
+        data = (piece * (20 * 1024 * 1024 // len(piece) + 1))[:20 * 1024 * 1024]
+        info, _ = self.pack(data)
+        self.assertLess(info.compress_size, len(data) // 4)
 
 
 class Failures(Scratch):
