@@ -2,6 +2,8 @@
 
 #include "interrupt_vectors.h"
 #include "text_file.h"
+#include "target.h"
+#include "core_callbacks.h"
 
 enum : uint16_t {
     codeBreak = 255,
@@ -53,16 +55,11 @@ void endProgram(uint16_t code)
 }
 
 // Kept out of line and whole, so that the return address names the check.
-#if defined(__clang__)
-__attribute__((noinline))
-#else
-__attribute__((noipa))
-#endif
-void checkIoResult()
+KEEP_WHOLE void checkIoResult()
 {
     if (ioResult == 0)
         return;
-    stopProgram(ioResult, __builtin_return_address(0));
+    stopProgram(ioResult, CALLER_PLACE());
 }
 
 void onDivideError(const void* place)

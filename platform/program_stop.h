@@ -14,7 +14,7 @@ void checkIoResult();
 // statement behind the call keeps it a call of its own: as the last thing a
 // function does, it would otherwise become a jump, and the place reported
 // would be the caller's.
-__attribute__((always_inline)) inline void stopOnIoFailure()
+ALWAYS_INLINE void stopOnIoFailure()
 {
     checkIoResult();
     __asm__ volatile("");

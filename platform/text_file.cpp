@@ -73,7 +73,7 @@ void createForWriting(TextFile& file)
 // The buffer used up: reads the next block and gives its first byte, or -1
 // at the end of the data. A failed read counts as the end. Kept out of line,
 // as are the other rare paths below, so that the usual ones stay short.
-__attribute__((noinline)) static int readBlock(TextFile& file)
+OUT_OF_LINE static int readBlock(TextFile& file)
 {
     if (file.dataEnded)
         return -1;
@@ -90,8 +90,8 @@ __attribute__((noinline)) static int readBlock(TextFile& file)
         file.dataEnded = true;
         return -1;
     }
-    const void* endByte = __builtin_memchr(file.buffer, endOfData, file.end);
-    file.dataStop = endByte == nullptr ? file.end : static_cast<uint16_t>(static_cast<const char*>(endByte) - file.buffer);
+    const char* endByte = findByte(file.buffer, endOfData, file.end);
+    file.dataStop = endByte == nullptr ? file.end : static_cast<uint16_t>(endByte - file.buffer);
     return static_cast<uint8_t>(file.buffer[0]);
 }
 
@@ -103,20 +103,13 @@ static inline int peekByte(TextFile& file)
     return readBlock(file);
 }
 
-// The compiler's own memory functions: the C library's on the host, the
-// program's own on DOS.
-static void copyBytes(char* target, const char* source, size_t count)
-{
-    __builtin_memcpy(target, source, count);
-}
-
 // How many bytes come before the first CR or 0x1A, or all of them.
 static size_t lineEndIn(const char* bytes, size_t count)
 {
-    const void* returnByte = __builtin_memchr(bytes, carriageReturn, count);
-    size_t end = returnByte == nullptr ? count : static_cast<size_t>(static_cast<const char*>(returnByte) - bytes);
-    const void* endByte = __builtin_memchr(bytes, endOfData, end);
-    return endByte == nullptr ? end : static_cast<size_t>(static_cast<const char*>(endByte) - bytes);
+    const char* returnByte = findByte(bytes, carriageReturn, count);
+    size_t end = returnByte == nullptr ? count : static_cast<size_t>(returnByte - bytes);
+    const char* endByte = findByte(bytes, endOfData, end);
+    return endByte == nullptr ? end : static_cast<size_t>(endByte - bytes);
 }
 
 // Stores bytes of the buffer up to a CR, a 0x1A or the capacity; gives false
@@ -151,10 +144,10 @@ static bool readWholeLine(TextFile& file, char* bytes, uint8_t* length, uint8_t 
     uint16_t clean = file.dataStop > file.position ? static_cast<uint16_t>(file.dataStop - file.position) : 0;
     uint16_t look = clean <= capacity ? clean : static_cast<uint16_t>(capacity + 1);
     const char* run = file.buffer + file.position;
-    const void* returnByte = __builtin_memchr(run, carriageReturn, look);
+    const char* returnByte = findByte(run, carriageReturn, look);
     if (returnByte == nullptr)
         return false;
-    uint16_t count = static_cast<uint16_t>(static_cast<const char*>(returnByte) - run);
+    uint16_t count = static_cast<uint16_t>(returnByte - run);
     copyBytes(bytes, run, count);
     *length = static_cast<uint8_t>(count);
     file.position = static_cast<uint16_t>(file.position + count + 1);
@@ -165,7 +158,7 @@ static bool readWholeLine(TextFile& file, char* bytes, uint8_t* length, uint8_t 
 
 // Any line: across blocks, cut at the capacity, or ended by 0x1A or the
 // end of the data.
-__attribute__((noinline)) static void readAnyLine(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
+OUT_OF_LINE static void readAnyLine(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
 {
     while (peekByte(file) >= 0 && !storeRun(file, bytes, length, capacity)) {
     }
@@ -215,7 +208,7 @@ static void flushBuffer(TextFile& file)
 }
 
 // Text that fills the buffer: it goes out each time it is full.
-__attribute__((noinline)) static void writeFilling(TextFile& file, TextSpan text)
+OUT_OF_LINE static void writeFilling(TextFile& file, TextSpan text)
 {
     uint16_t done = 0;
     while (done < text.length) {
@@ -279,7 +272,7 @@ static uint64_t carriageReturnsIn64(const char* bytes)
     uint64_t found = 0;
     for (int part = 0; part < 4; ++part) {
         Bytes16 block;
-        __builtin_memcpy(&block, bytes + 16 * part, sizeof block);
+        copyBytes(&block, bytes + 16 * part, sizeof block);
         uint64_t bits = static_cast<uint16_t>(__builtin_ia32_pmovmskb128(block == returns));
         found |= bits << (16 * part);
     }
@@ -306,7 +299,7 @@ void copyWholeLines(TextFile& from, TextFile& to, TextSpan skipped, uint8_t capa
         int skip = place > chunk ? place - chunk : 0;
         uint64_t returns = carriageReturnsIn64(bytes + chunk) & (~static_cast<uint64_t>(0) << skip);
         while (returns != 0) {
-            uint16_t end = static_cast<uint16_t>(chunk + __builtin_ctzll(returns));
+            uint16_t end = static_cast<uint16_t>(chunk + trailingZeroBits(returns));
             returns &= returns - 1;
             uint16_t length = static_cast<uint16_t>(end - place);
             uint16_t feed = static_cast<uint16_t>(end + 1);
@@ -325,10 +318,10 @@ void copyWholeLines(TextFile& from, TextFile& to, TextSpan skipped, uint8_t capa
     while (usual && place < stop) {
         uint16_t rest = static_cast<uint16_t>(stop - place);
         uint16_t look = rest <= capacity ? rest : static_cast<uint16_t>(capacity + 1);
-        const void* returnByte = __builtin_memchr(bytes + place, carriageReturn, look);
+        const char* returnByte = findByte(bytes + place, carriageReturn, look);
         if (returnByte == nullptr)
             break;
-        uint16_t length = static_cast<uint16_t>(static_cast<const char*>(returnByte) - (bytes + place));
+        uint16_t length = static_cast<uint16_t>(returnByte - (bytes + place));
         uint16_t feed = static_cast<uint16_t>(place + length + 1);
         if (feed >= stop || bytes[feed] != lineFeed)
             break;

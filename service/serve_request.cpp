@@ -7,6 +7,7 @@
 #include "report.h"
 #include "server_settings.h"
 #include "service_request.h"
+#include "core_callbacks.h"
 
 static ServerSettings settings;
 static ServiceRequest request;

@@ -4,6 +4,7 @@
 #include "dos.h"
 #include "host_deferred_break.h"
 #include "host_process.h"
+#include "core_callbacks.h"
 
 int main(int argc, char** argv)
 {

@@ -7,6 +7,8 @@
 #include "host_errors.h"
 #include "host_faults.h"
 #include "host_process.h"
+#include "target.h"
+#include "core_callbacks.h"
 
 #include <errno.h>
 #include <signal.h>

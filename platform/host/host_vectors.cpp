@@ -3,6 +3,8 @@
 // only keep what is stored in them.
 #include "dos.h"
 #include "host_process.h"
+#include "target.h"
+#include "core_callbacks.h"
 
 #include <signal.h>
 

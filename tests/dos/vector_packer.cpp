@@ -2,6 +2,7 @@
 // start to VECTORS.TXT in the current directory, one line each, and does
 // nothing else: it changes no vector, so 23h and 24h stay as it found them.
 #include "vector_table.h"
+#include "core_callbacks.h"
 
 static char lines[testedVectorCount * vectorLineLength];
 

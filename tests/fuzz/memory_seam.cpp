@@ -1,4 +1,5 @@
 #include "memory_seam.h"
+#include "target.h"
 
 #include <cstring>
 #include <map>

@@ -23,6 +23,7 @@
 #include "archive_update.h"
 #include "dos.h"
 #include "pack_request.h"
+#include "core_callbacks.h"
 
 namespace {
 
