@@ -39,7 +39,6 @@ static void startBuffer(TextFile& file, FileState state)
     file.end = 0;
     file.dataStop = 0;
     file.dataEnded = false;
-    file.lineCut = false;
 }
 
 void openForReading(TextFile& file)
@@ -114,7 +113,7 @@ static size_t lineEndIn(const char* bytes, size_t count)
 
 // Stores bytes of the buffer up to a CR, a 0x1A or the capacity; gives false
 // when the line goes on in the next block.
-static bool storeRun(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
+static bool storeRun(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity, LineCut& lineCut)
 {
     const char* run = file.buffer + file.position;
     uint16_t available = static_cast<uint16_t>(file.end - file.position);
@@ -131,8 +130,8 @@ static bool storeRun(TextFile& file, char* bytes, uint8_t* length, uint8_t capac
     // The line is full and goes on: the rest of it is dropped.
     char next = run[count];
     if (next != carriageReturn && next != endOfData) {
-        file.lineCut = true;
-        file.firstDropped = next;
+        lineCut.cut = true;
+        lineCut.firstDropped = next;
     }
     return true;
 }
@@ -158,9 +157,9 @@ static bool readWholeLine(TextFile& file, char* bytes, uint8_t* length, uint8_t 
 
 // Any line: across blocks, cut at the capacity, or ended by 0x1A or the
 // end of the data.
-OUT_OF_LINE static void readAnyLine(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
+OUT_OF_LINE static void readAnyLine(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity, LineCut& lineCut)
 {
-    while (peekByte(file) >= 0 && !storeRun(file, bytes, length, capacity)) {
+    while (peekByte(file) >= 0 && !storeRun(file, bytes, length, capacity, lineCut)) {
     }
     for (;;) {
         int next = peekByte(file);
@@ -174,16 +173,17 @@ OUT_OF_LINE static void readAnyLine(TextFile& file, char* bytes, uint8_t* length
         ++file.position;
 }
 
-void readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
+LineCut readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
 {
+    LineCut lineCut = {false, 0};
     *length = 0;
-    file.lineCut = false;
     if (file.state != fileReading) {
         raiseIoFailure(codeNotOpenForInput);
-        return;
+        return lineCut;
     }
     if (!readWholeLine(file, bytes, length, capacity))
-        readAnyLine(file, bytes, length, capacity);
+        readAnyLine(file, bytes, length, capacity, lineCut);
+    return lineCut;
 }
 
 bool atEndOfFile(TextFile& file)
