@@ -25,6 +25,9 @@
 
 // The place the running function returns to: just behind its call.
 #define CALLER_PLACE() __builtin_return_address(0)
+// An empty statement the compiler keeps where it stands. Behind a call that
+// ends a function, it keeps the call a call rather than a jump.
+#define KEEP_AS_CALL() __asm__ volatile("")
 
 // What the DOS start-up assembly calls, and is called by, from C++:
 // arguments in 4-byte stack slots, popped by the caller, whatever -mregparm

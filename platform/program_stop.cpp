@@ -1,9 +1,9 @@
 #include "program_stop.h"
 
-#include "interrupt_vectors.h"
-#include "text_file.h"
-#include "target.h"
 #include "core_callbacks.h"
+#include "interrupt_vectors.h"
+#include "target.h"
+#include "text_file.h"
 
 enum : uint16_t {
     codeBreak = 255,

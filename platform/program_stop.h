@@ -17,7 +17,7 @@ void checkIoResult();
 ALWAYS_INLINE void stopOnIoFailure()
 {
     checkIoResult();
-    __asm__ volatile("");
+    KEEP_AS_CALL();
 }
 
 [[noreturn]] void stopProgram(uint16_t code, const void* place);

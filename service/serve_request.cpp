@@ -1,13 +1,13 @@
 #include "serve_request.h"
 
 #include "command_line.h"
+#include "core_callbacks.h"
 #include "interrupt_vectors.h"
 #include "packing.h"
 #include "program_stop.h"
 #include "report.h"
 #include "server_settings.h"
 #include "service_request.h"
-#include "core_callbacks.h"
 
 // The run's data, static: the core has no heap, and the DOS stack of 2,048
 // bytes has no room for it.

@@ -1,7 +1,7 @@
 // Where the start-up assembly and its handlers enter the C++ code.
+#include "core_callbacks.h"
 #include "dos.h"
 #include "dos_target.h"
-#include "core_callbacks.h"
 
 extern "C" {
 [[noreturn]] DOS_ASSEMBLY_LINKAGE void dosEnterProgram();

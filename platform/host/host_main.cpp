@@ -1,6 +1,6 @@
+#include "core_callbacks.h"
 #include "dos.h"
 #include "host_process.h"
-#include "core_callbacks.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,5 @@
 // Command tail, environment, console, end of process and child programs.
+#include "core_callbacks.h"
 #include "dos.h"
 #include "host_buffers.h"
 #include "host_child_run.h"
@@ -8,7 +9,6 @@
 #include "host_faults.h"
 #include "host_process.h"
 #include "target.h"
-#include "core_callbacks.h"
 
 #include <errno.h>
 #include <signal.h>

@@ -8,10 +8,10 @@
 //                    whole run, read after the program ended
 // DOS does not clear a freed block, so the dead program's memory can still
 // be read where it was.
+#include "core_callbacks.h"
 #include "dos.h"
 #include "dos_target.h"
 #include "far_word.h"
-#include "core_callbacks.h"
 
 enum : uint16_t {
     stackSize = 2048,

@@ -2,9 +2,9 @@
 // rest of the line as its tail, and shows the 18 vectors before the run
 // ("before" and a line each) and after it ("after" and a line each), the
 // program's own output between them. Ends with the program's exit code.
+#include "core_callbacks.h"
 #include "dos_target.h"
 #include "vector_table.h"
-#include "core_callbacks.h"
 
 enum : uint16_t {
     functionChildExitCode = 0x4D00,
