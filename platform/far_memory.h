@@ -1,9 +1,9 @@
 // Memory beyond the program's own segment, for tables too large for it.
-// On DOS a block comes from 48h and each array in it is reached through a
-// segment of its own, loaded into FS for every access, with a 16-bit
-// offset; the host gives the same blocks from static storage. The
-// accessors are inline so that the compressor's inner loops call nothing.
-// An array never passes the 64 KiB its segment reaches.
+// On DOS a block comes from 48h (dosAllocateFar) and each array in it is
+// reached through a segment of its own, loaded into FS for every access,
+// with a 16-bit offset; the host gives the same blocks from static storage.
+// The accessors are inline so that the compressor's inner loops call
+// nothing. An array never passes the 64 KiB its segment reaches.
 #ifndef REQSRV_PLATFORM_FAR_MEMORY_H
 #define REQSRV_PLATFORM_FAR_MEMORY_H
 
