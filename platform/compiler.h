@@ -35,22 +35,13 @@
 #define DOS_ASSEMBLY_LINKAGE __attribute__((regparm(0), cdecl))
 
 // The compiler's own memory functions: inlined where it can, else the C
-// library's on the host and the program's own on DOS.
-ALWAYS_INLINE void copyBytes(void* target, const void* source, size_t count)
-{
-    __builtin_memcpy(target, source, count);
-}
-
-ALWAYS_INLINE void moveBytes(void* target, const void* source, size_t count)
-{
-    __builtin_memmove(target, source, count);
-}
-
-// The first of count bytes that equals value, or null.
-ALWAYS_INLINE const char* findByte(const char* bytes, char value, size_t count)
-{
-    return static_cast<const char*>(__builtin_memchr(bytes, value, count));
-}
+// library's on the host and the program's own on DOS. Macros, so that a
+// constant count stays one at the call and a small copy becomes a move
+// even in a build without optimisation. FIND_BYTE gives the first of count
+// bytes that equals value, or null.
+#define COPY_BYTES(target, source, count) __builtin_memcpy((target), (source), (count))
+#define MOVE_BYTES(target, source, count) __builtin_memmove((target), (source), (count))
+#define FIND_BYTE(bytes, value, count) static_cast<const char*>(__builtin_memchr((bytes), (value), (count)))
 
 // How many zero bits stand below the lowest set one; bits is not 0.
 ALWAYS_INLINE uint16_t trailingZeroBits(uint64_t bits)

@@ -132,14 +132,14 @@ inline uint8_t farByte(FarSegment segment, uint16_t offset)
 inline uint16_t farWord(FarSegment segment, uint16_t offset)
 {
     uint16_t value;
-    copyBytes(&value, segment + offset, sizeof value);
+    COPY_BYTES(&value, segment + offset, sizeof value);
     return value;
 }
 
 inline uint32_t farLong(FarSegment segment, uint16_t offset)
 {
     uint32_t value;
-    copyBytes(&value, segment + offset, sizeof value);
+    COPY_BYTES(&value, segment + offset, sizeof value);
     return value;
 }
 
@@ -150,12 +150,12 @@ inline void setFarByte(FarSegment segment, uint16_t offset, uint8_t value)
 
 inline void setFarWord(FarSegment segment, uint16_t offset, uint16_t value)
 {
-    copyBytes(segment + offset, &value, sizeof value);
+    COPY_BYTES(segment + offset, &value, sizeof value);
 }
 
 inline void setFarLong(FarSegment segment, uint16_t offset, uint32_t value)
 {
-    copyBytes(segment + offset, &value, sizeof value);
+    COPY_BYTES(segment + offset, &value, sizeof value);
 }
 
 // Compares eight bytes at a time; the first differing bit of their
@@ -168,8 +168,8 @@ inline uint16_t farMatchLength(FarSegment segment, uint16_t older, uint16_t newe
     while (limit - length >= 8) {
         uint64_t left;
         uint64_t right;
-        copyBytes(&left, a + length, 8);
-        copyBytes(&right, b + length, 8);
+        COPY_BYTES(&left, a + length, 8);
+        COPY_BYTES(&right, b + length, 8);
         uint64_t difference = left ^ right;
         if (difference != 0)
             return static_cast<uint16_t>(length + (trailingZeroBits(difference) >> 3));
@@ -182,17 +182,17 @@ inline uint16_t farMatchLength(FarSegment segment, uint16_t older, uint16_t newe
 
 inline void copyToFar(FarSegment segment, uint16_t offset, const void* bytes, uint16_t count)
 {
-    copyBytes(segment + offset, bytes, count);
+    COPY_BYTES(segment + offset, bytes, count);
 }
 
 inline void copyFromFar(void* bytes, FarSegment segment, uint16_t offset, uint16_t count)
 {
-    copyBytes(bytes, segment + offset, count);
+    COPY_BYTES(bytes, segment + offset, count);
 }
 
 inline void moveDownInFar(FarSegment segment, uint16_t to, uint16_t from, uint16_t count)
 {
-    moveBytes(segment + to, segment + from, count);
+    MOVE_BYTES(segment + to, segment + from, count);
 }
 
 #endif

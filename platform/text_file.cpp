@@ -89,7 +89,7 @@ OUT_OF_LINE static int readBlock(TextFile& file)
         file.dataEnded = true;
         return -1;
     }
-    const char* endByte = findByte(file.buffer, endOfData, file.end);
+    const char* endByte = FIND_BYTE(file.buffer, endOfData, file.end);
     file.dataStop = endByte == nullptr ? file.end : static_cast<uint16_t>(endByte - file.buffer);
     return static_cast<uint8_t>(file.buffer[0]);
 }
@@ -105,9 +105,9 @@ static inline int peekByte(TextFile& file)
 // How many bytes come before the first CR or 0x1A, or all of them.
 static size_t lineEndIn(const char* bytes, size_t count)
 {
-    const char* returnByte = findByte(bytes, carriageReturn, count);
+    const char* returnByte = FIND_BYTE(bytes, carriageReturn, count);
     size_t end = returnByte == nullptr ? count : static_cast<size_t>(returnByte - bytes);
-    const char* endByte = findByte(bytes, endOfData, end);
+    const char* endByte = FIND_BYTE(bytes, endOfData, end);
     return endByte == nullptr ? end : static_cast<size_t>(endByte - bytes);
 }
 
@@ -120,7 +120,7 @@ static bool storeRun(TextFile& file, char* bytes, uint8_t* length, uint8_t capac
     uint16_t room = static_cast<uint16_t>(capacity - *length);
     uint16_t limit = available < room ? available : room;
     size_t count = lineEndIn(run, limit);
-    copyBytes(bytes + *length, run, count);
+    COPY_BYTES(bytes + *length, run, count);
     *length = static_cast<uint8_t>(*length + count);
     file.position = static_cast<uint16_t>(file.position + count);
     if (count < limit)
@@ -143,11 +143,11 @@ static bool readWholeLine(TextFile& file, char* bytes, uint8_t* length, uint8_t 
     uint16_t clean = file.dataStop > file.position ? static_cast<uint16_t>(file.dataStop - file.position) : 0;
     uint16_t look = clean <= capacity ? clean : static_cast<uint16_t>(capacity + 1);
     const char* run = file.buffer + file.position;
-    const char* returnByte = findByte(run, carriageReturn, look);
+    const char* returnByte = FIND_BYTE(run, carriageReturn, look);
     if (returnByte == nullptr)
         return false;
     uint16_t count = static_cast<uint16_t>(returnByte - run);
-    copyBytes(bytes, run, count);
+    COPY_BYTES(bytes, run, count);
     *length = static_cast<uint8_t>(count);
     file.position = static_cast<uint16_t>(file.position + count + 1);
     if (peekByte(file) == lineFeed)
@@ -214,7 +214,7 @@ OUT_OF_LINE static void writeFilling(TextFile& file, TextSpan text)
     while (done < text.length) {
         uint16_t room = static_cast<uint16_t>(textBufferSize - file.position);
         uint16_t count = static_cast<uint16_t>(text.length - done) < room ? static_cast<uint16_t>(text.length - done) : room;
-        copyBytes(file.buffer + file.position, text.bytes + done, count);
+        COPY_BYTES(file.buffer + file.position, text.bytes + done, count);
         file.position = static_cast<uint16_t>(file.position + count);
         done = static_cast<uint16_t>(done + count);
         // A full buffer goes out at once, so that a stop keeps every
@@ -239,7 +239,7 @@ void writeText(TextFile& file, TextSpan text)
         writeFilling(file, text);
         return;
     }
-    copyBytes(file.buffer + file.position, text.bytes, text.length);
+    COPY_BYTES(file.buffer + file.position, text.bytes, text.length);
     file.position = static_cast<uint16_t>(file.position + text.length);
 }
 
@@ -272,7 +272,7 @@ static uint64_t carriageReturnsIn64(const char* bytes)
     uint64_t found = 0;
     for (int part = 0; part < 4; ++part) {
         Bytes16 block;
-        copyBytes(&block, bytes + 16 * part, sizeof block);
+        COPY_BYTES(&block, bytes + 16 * part, sizeof block);
         uint64_t bits = static_cast<uint16_t>(__builtin_ia32_pmovmskb128(block == returns));
         found |= bits << (16 * part);
     }
@@ -318,7 +318,7 @@ void copyWholeLines(TextFile& from, TextFile& to, TextSpan skipped, uint8_t capa
     while (usual && place < stop) {
         uint16_t rest = static_cast<uint16_t>(stop - place);
         uint16_t look = rest <= capacity ? rest : static_cast<uint16_t>(capacity + 1);
-        const char* returnByte = findByte(bytes + place, carriageReturn, look);
+        const char* returnByte = FIND_BYTE(bytes + place, carriageReturn, look);
         if (returnByte == nullptr)
             break;
         uint16_t length = static_cast<uint16_t>(returnByte - (bytes + place));
