@@ -1,5 +1,7 @@
 #include "bounded_text.h"
 
+#include "compiler.h"
+
 TextSpan literal(const char* nulTerminated)
 {
     uint16_t length = 0;
@@ -47,7 +49,7 @@ bool appendBytes(char* bytes, uint8_t* length, uint8_t capacity, TextSpan value)
     uint16_t count = value.length < room ? value.length : room;
     // The source may overlap the target when a text is stored from a part of
     // itself; a move copies either way without comparing unrelated places.
-    __builtin_memmove(bytes + *length, value.bytes, count);
+    MOVE_BYTES(bytes + *length, value.bytes, count);
     *length = static_cast<uint8_t>(*length + count);
     return count == value.length;
 }

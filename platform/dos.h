@@ -2,12 +2,15 @@
 // seam between the program and its target. Each target folder implements it
 // once (over int 21h for DOS, over POSIX for the host). Paths are
 // NUL-terminated; every function that can fail gives a DOS error code, 0 on
-// success, and never stops the program by itself.
+// success, and never stops the program by itself. What else a target gives
+// is in target.h; what it calls up into, in core_callbacks.h.
 #ifndef REQSRV_PLATFORM_DOS_H
 #define REQSRV_PLATFORM_DOS_H
 
 #include <stddef.h>
 #include <stdint.h>
+
+#include "compiler.h"
 
 typedef uint16_t DosHandle;
 
@@ -25,31 +28,6 @@ enum : uint8_t {
     seekFromCurrent = 1,
     seekFromEnd = 2,
 };
-
-// The longest path the target takes, the longest command tail it passes a
-// child, and the longest file name before its extension that it keeps
-// whole: 79, 126 and 8 on DOS, where the build sets them. DOS cuts a longer
-// name to 8 characters, which names another file.
-#ifndef REQSRV_PATH_LIMIT
-#define REQSRV_PATH_LIMIT 255
-#endif
-#ifndef REQSRV_TAIL_LIMIT
-#define REQSRV_TAIL_LIMIT 255
-#endif
-#ifndef REQSRV_NAME_LIMIT
-#define REQSRV_NAME_LIMIT 255
-#endif
-constexpr uint16_t targetPathLimit = REQSRV_PATH_LIMIT;
-constexpr uint16_t targetTailLimit = REQSRV_TAIL_LIMIT;
-constexpr uint16_t targetNameLimit = REQSRV_NAME_LIMIT;
-
-// The size of a text file's buffer, and so of every write of a report but
-// its last: 128 bytes on DOS, inside the program's memory; 32 KiB on the
-// host, where each full buffer is one write(2) of the file system's own.
-#ifndef REQSRV_TEXT_BLOCK
-#define REQSRV_TEXT_BLOCK 32768
-#endif
-constexpr uint16_t targetTextBlock = REQSRV_TEXT_BLOCK;
 
 // 3Ch, attribute 0: create, or truncate to length 0.
 uint16_t dosCreate(const char* path, DosHandle* handle);
@@ -104,24 +82,14 @@ void dosConsoleOutput(uint8_t character);
 // 35h and 25h.
 InterruptVector dosGetVector(uint8_t number);
 void dosSetVector(uint8_t number, InterruptVector vector);
-// The vector of the program's own handler for 00h, 23h, 24h or 3Fh.
-InterruptVector dosOwnHandler(uint8_t number);
-
-// Where a place in the code stands, as segment and offset relative to the
-// start of the program's image: the same on every run of one build.
-void dosCodeLocation(const void* place, uint16_t* segment, uint16_t* offset);
 
 // Waits until no other run started in the same current directory is under
 // way, and keeps this run's turn until the process ends. A target that runs
 // one program at a time has nothing to wait for.
 void dosAwaitTurn();
 
-// The program's entry, called by the target's start-up once.
-[[noreturn]] void programMain();
-
-// What the target's own interrupt handlers lead to.
-[[noreturn]] void onDivideError(const void* place);
-[[noreturn]] void onBreak();
-[[noreturn]] void onOverlayInterrupt(const void* place);
+// 48h: a block of paragraphs (16 bytes each) beside the program's image,
+// given back by DOS when the program ends. 8 when there is too little.
+uint16_t dosAllocateFar(uint16_t paragraphs, FarSegment* block);
 
 #endif

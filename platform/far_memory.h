@@ -1,18 +1,18 @@
 // Memory beyond the program's own segment, for tables too large for it.
-// On DOS a block comes from 48h and each array in it is reached through a
-// segment of its own, loaded into FS for every access, with a 16-bit
-// offset; the host gives the same blocks from static storage. The
-// accessors are inline so that the compressor's inner loops call nothing.
-// An array never passes the 64 KiB its segment reaches.
+// On DOS a block comes from 48h (dosAllocateFar) and each array in it is
+// reached through a segment of its own, loaded into FS for every access,
+// with a 16-bit offset; the host gives the same blocks from static storage.
+// The accessors are inline so that the compressor's inner loops call
+// nothing. An array never passes the 64 KiB its segment reaches.
 #ifndef REQSRV_PLATFORM_FAR_MEMORY_H
 #define REQSRV_PLATFORM_FAR_MEMORY_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-#ifdef REQSRV_FAR_SEGMENTS
+#include "compiler.h"
 
-typedef uint16_t FarSegment;
+#ifdef REQSRV_FAR_SEGMENTS
 
 inline FarSegment farSegmentAt(FarSegment block, uint16_t paragraphs)
 {
@@ -119,8 +119,6 @@ inline void moveDownInFar(FarSegment segment, uint16_t to, uint16_t from, uint16
 
 #else
 
-typedef uint8_t* FarSegment;
-
 inline FarSegment farSegmentAt(FarSegment block, uint16_t paragraphs)
 {
     return block + static_cast<size_t>(paragraphs) * 16;
@@ -134,14 +132,14 @@ inline uint8_t farByte(FarSegment segment, uint16_t offset)
 inline uint16_t farWord(FarSegment segment, uint16_t offset)
 {
     uint16_t value;
-    __builtin_memcpy(&value, segment + offset, sizeof value);
+    COPY_BYTES(&value, segment + offset, sizeof value);
     return value;
 }
 
 inline uint32_t farLong(FarSegment segment, uint16_t offset)
 {
     uint32_t value;
-    __builtin_memcpy(&value, segment + offset, sizeof value);
+    COPY_BYTES(&value, segment + offset, sizeof value);
     return value;
 }
 
@@ -152,12 +150,12 @@ inline void setFarByte(FarSegment segment, uint16_t offset, uint8_t value)
 
 inline void setFarWord(FarSegment segment, uint16_t offset, uint16_t value)
 {
-    __builtin_memcpy(segment + offset, &value, sizeof value);
+    COPY_BYTES(segment + offset, &value, sizeof value);
 }
 
 inline void setFarLong(FarSegment segment, uint16_t offset, uint32_t value)
 {
-    __builtin_memcpy(segment + offset, &value, sizeof value);
+    COPY_BYTES(segment + offset, &value, sizeof value);
 }
 
 // Compares eight bytes at a time; the first differing bit of their
@@ -170,11 +168,11 @@ inline uint16_t farMatchLength(FarSegment segment, uint16_t older, uint16_t newe
     while (limit - length >= 8) {
         uint64_t left;
         uint64_t right;
-        __builtin_memcpy(&left, a + length, 8);
-        __builtin_memcpy(&right, b + length, 8);
+        COPY_BYTES(&left, a + length, 8);
+        COPY_BYTES(&right, b + length, 8);
         uint64_t difference = left ^ right;
         if (difference != 0)
-            return static_cast<uint16_t>(length + (__builtin_ctzll(difference) >> 3));
+            return static_cast<uint16_t>(length + (trailingZeroBits(difference) >> 3));
         length = static_cast<uint16_t>(length + 8);
     }
     while (length < limit && a[length] == b[length])
@@ -184,23 +182,19 @@ inline uint16_t farMatchLength(FarSegment segment, uint16_t older, uint16_t newe
 
 inline void copyToFar(FarSegment segment, uint16_t offset, const void* bytes, uint16_t count)
 {
-    __builtin_memcpy(segment + offset, bytes, count);
+    COPY_BYTES(segment + offset, bytes, count);
 }
 
 inline void copyFromFar(void* bytes, FarSegment segment, uint16_t offset, uint16_t count)
 {
-    __builtin_memcpy(bytes, segment + offset, count);
+    COPY_BYTES(bytes, segment + offset, count);
 }
 
 inline void moveDownInFar(FarSegment segment, uint16_t to, uint16_t from, uint16_t count)
 {
-    __builtin_memmove(segment + to, segment + from, count);
+    MOVE_BYTES(segment + to, segment + from, count);
 }
 
 #endif
-
-// 48h: a block of paragraphs (16 bytes each) beside the program's image,
-// given back by DOS when the program ends. 8 when there is too little.
-uint16_t dosAllocateFar(uint16_t paragraphs, FarSegment* block);
 
 #endif

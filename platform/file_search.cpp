@@ -7,6 +7,7 @@
 static char pathForDos[targetPathLimit + 1];
 static PathText candidate;
 static PathText assembled;
+static PathText located;
 static char currentDirectory[targetPathLimit + 1];
 // Where each kept component of an expanded path begins.
 static uint8_t componentStart[targetPathLimit];
@@ -132,4 +133,12 @@ void expandPath(TextSpan path, PathText& full)
     if (!assemble(path))
         return;
     normalise(span(assembled), full);
+}
+
+void findFullPath(TextSpan name, TextSpan directoryList, PathText& full)
+{
+    clear(full);
+    locateFile(name, directoryList, located);
+    if (located.length != 0)
+        expandPath(span(located), full);
 }

@@ -17,4 +17,8 @@ void locateFile(TextSpan name, TextSpan directoryList, PathText& located);
 // Empty when the full path would not fit.
 void expandPath(TextSpan path, PathText& full);
 
+// The full path of the file locateFile finds. Empty when there is none or
+// its full path would not fit.
+void findFullPath(TextSpan name, TextSpan directoryList, PathText& full);
+
 #endif

@@ -1,7 +1,9 @@
 #include "program_stop.h"
 #include "dos_codes.h"
 
+#include "core_callbacks.h"
 #include "interrupt_vectors.h"
+#include "target.h"
 #include "text_file.h"
 
 static void writeCharacters(const char* text)
@@ -48,16 +50,11 @@ void endProgram(uint16_t code)
 }
 
 // Kept out of line and whole, so that the return address names the check.
-#if defined(__clang__)
-__attribute__((noinline))
-#else
-__attribute__((noipa))
-#endif
-void checkIoResult()
+KEEP_WHOLE void checkIoResult()
 {
     if (ioResult == 0)
         return;
-    stopProgram(ioResult, __builtin_return_address(0));
+    stopProgram(ioResult, CALLER_PLACE());
 }
 
 void onDivideError(const void* place)

@@ -14,10 +14,10 @@ void checkIoResult();
 // statement behind the call keeps it a call of its own: as the last thing a
 // function does, it would otherwise become a jump, and the place reported
 // would be the caller's.
-__attribute__((always_inline)) inline void stopOnIoFailure()
+ALWAYS_INLINE void stopOnIoFailure()
 {
     checkIoResult();
-    __asm__ volatile("");
+    KEEP_AS_CALL();
 }
 
 [[noreturn]] void stopProgram(uint16_t code, const void* place);

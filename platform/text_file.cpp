@@ -32,7 +32,6 @@ static void startBuffer(TextFile& file, FileState state)
     file.end = 0;
     file.dataStop = 0;
     file.dataEnded = false;
-    file.lineCut = false;
 }
 
 void openForReading(TextFile& file)
@@ -66,7 +65,7 @@ void createForWriting(TextFile& file)
 // The buffer used up: reads the next block and gives its first byte, or -1
 // at the end of the data. A failed read counts as the end. Kept out of line,
 // as are the other rare paths below, so that the usual ones stay short.
-__attribute__((noinline)) static int readBlock(TextFile& file)
+OUT_OF_LINE static int readBlock(TextFile& file)
 {
     if (file.dataEnded)
         return -1;
@@ -83,8 +82,8 @@ __attribute__((noinline)) static int readBlock(TextFile& file)
         file.dataEnded = true;
         return -1;
     }
-    const void* endByte = __builtin_memchr(file.buffer, endOfData, file.end);
-    file.dataStop = endByte == nullptr ? file.end : static_cast<uint16_t>(static_cast<const char*>(endByte) - file.buffer);
+    const char* endByte = FIND_BYTE(file.buffer, endOfData, file.end);
+    file.dataStop = endByte == nullptr ? file.end : static_cast<uint16_t>(endByte - file.buffer);
     return static_cast<uint8_t>(file.buffer[0]);
 }
 
@@ -96,32 +95,25 @@ static inline int peekByte(TextFile& file)
     return readBlock(file);
 }
 
-// The compiler's own memory functions: the C library's on the host, the
-// program's own on DOS.
-static void copyBytes(char* target, const char* source, size_t count)
-{
-    __builtin_memcpy(target, source, count);
-}
-
 // How many bytes come before the first CR or 0x1A, or all of them.
 static size_t lineEndIn(const char* bytes, size_t count)
 {
-    const void* returnByte = __builtin_memchr(bytes, carriageReturn, count);
-    size_t end = returnByte == nullptr ? count : static_cast<size_t>(static_cast<const char*>(returnByte) - bytes);
-    const void* endByte = __builtin_memchr(bytes, endOfData, end);
-    return endByte == nullptr ? end : static_cast<size_t>(static_cast<const char*>(endByte) - bytes);
+    const char* returnByte = FIND_BYTE(bytes, carriageReturn, count);
+    size_t end = returnByte == nullptr ? count : static_cast<size_t>(returnByte - bytes);
+    const char* endByte = FIND_BYTE(bytes, endOfData, end);
+    return endByte == nullptr ? end : static_cast<size_t>(endByte - bytes);
 }
 
 // Stores bytes of the buffer up to a CR, a 0x1A or the capacity; gives false
 // when the line goes on in the next block.
-static bool storeRun(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
+static bool storeRun(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity, LineCut& lineCut)
 {
     const char* run = file.buffer + file.position;
     uint16_t available = static_cast<uint16_t>(file.end - file.position);
     uint16_t room = static_cast<uint16_t>(capacity - *length);
     uint16_t limit = available < room ? available : room;
     size_t count = lineEndIn(run, limit);
-    copyBytes(bytes + *length, run, count);
+    COPY_BYTES(bytes + *length, run, count);
     *length = static_cast<uint8_t>(*length + count);
     file.position = static_cast<uint16_t>(file.position + count);
     if (count < limit)
@@ -131,8 +123,8 @@ static bool storeRun(TextFile& file, char* bytes, uint8_t* length, uint8_t capac
     // The line is full and goes on: the rest of it is dropped.
     char next = run[count];
     if (next != carriageReturn && next != endOfData) {
-        file.lineCut = true;
-        file.firstDropped = next;
+        lineCut.cut = true;
+        lineCut.firstDropped = next;
     }
     return true;
 }
@@ -144,11 +136,11 @@ static bool readWholeLine(TextFile& file, char* bytes, uint8_t* length, uint8_t 
     uint16_t clean = file.dataStop > file.position ? static_cast<uint16_t>(file.dataStop - file.position) : 0;
     uint16_t look = clean <= capacity ? clean : static_cast<uint16_t>(capacity + 1);
     const char* run = file.buffer + file.position;
-    const void* returnByte = __builtin_memchr(run, carriageReturn, look);
+    const char* returnByte = FIND_BYTE(run, carriageReturn, look);
     if (returnByte == nullptr)
         return false;
-    uint16_t count = static_cast<uint16_t>(static_cast<const char*>(returnByte) - run);
-    copyBytes(bytes, run, count);
+    uint16_t count = static_cast<uint16_t>(returnByte - run);
+    COPY_BYTES(bytes, run, count);
     *length = static_cast<uint8_t>(count);
     file.position = static_cast<uint16_t>(file.position + count + 1);
     if (peekByte(file) == lineFeed)
@@ -158,9 +150,9 @@ static bool readWholeLine(TextFile& file, char* bytes, uint8_t* length, uint8_t 
 
 // Any line: across blocks, cut at the capacity, or ended by 0x1A or the
 // end of the data.
-__attribute__((noinline)) static void readAnyLine(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
+OUT_OF_LINE static void readAnyLine(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity, LineCut& lineCut)
 {
-    while (peekByte(file) >= 0 && !storeRun(file, bytes, length, capacity)) {
+    while (peekByte(file) >= 0 && !storeRun(file, bytes, length, capacity, lineCut)) {
     }
     for (;;) {
         int next = peekByte(file);
@@ -174,16 +166,17 @@ __attribute__((noinline)) static void readAnyLine(TextFile& file, char* bytes, u
         ++file.position;
 }
 
-void readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
+LineCut readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
 {
+    LineCut lineCut = {false, 0};
     *length = 0;
-    file.lineCut = false;
     if (file.state != fileReading) {
         raiseIoFailure(codeNotOpenForInput);
-        return;
+        return lineCut;
     }
     if (!readWholeLine(file, bytes, length, capacity))
-        readAnyLine(file, bytes, length, capacity);
+        readAnyLine(file, bytes, length, capacity, lineCut);
+    return lineCut;
 }
 
 bool atEndOfFile(TextFile& file)
@@ -208,13 +201,13 @@ static void flushBuffer(TextFile& file)
 }
 
 // Text that fills the buffer: it goes out each time it is full.
-__attribute__((noinline)) static void writeFilling(TextFile& file, TextSpan text)
+OUT_OF_LINE static void writeFilling(TextFile& file, TextSpan text)
 {
     uint16_t done = 0;
     while (done < text.length) {
         uint16_t room = static_cast<uint16_t>(textBufferSize - file.position);
         uint16_t count = static_cast<uint16_t>(text.length - done) < room ? static_cast<uint16_t>(text.length - done) : room;
-        copyBytes(file.buffer + file.position, text.bytes + done, count);
+        COPY_BYTES(file.buffer + file.position, text.bytes + done, count);
         file.position = static_cast<uint16_t>(file.position + count);
         done = static_cast<uint16_t>(done + count);
         // A full buffer goes out at once, so that a stop keeps every
@@ -239,7 +232,7 @@ void writeText(TextFile& file, TextSpan text)
         writeFilling(file, text);
         return;
     }
-    copyBytes(file.buffer + file.position, text.bytes, text.length);
+    COPY_BYTES(file.buffer + file.position, text.bytes, text.length);
     file.position = static_cast<uint16_t>(file.position + text.length);
 }
 
@@ -272,7 +265,7 @@ static uint64_t carriageReturnsIn64(const char* bytes)
     uint64_t found = 0;
     for (int part = 0; part < 4; ++part) {
         Bytes16 block;
-        __builtin_memcpy(&block, bytes + 16 * part, sizeof block);
+        COPY_BYTES(&block, bytes + 16 * part, sizeof block);
         uint64_t bits = static_cast<uint16_t>(__builtin_ia32_pmovmskb128(block == returns));
         found |= bits << (16 * part);
     }
@@ -299,7 +292,7 @@ void copyWholeLines(TextFile& from, TextFile& to, TextSpan skipped, uint8_t capa
         int skip = place > chunk ? place - chunk : 0;
         uint64_t returns = carriageReturnsIn64(bytes + chunk) & (~static_cast<uint64_t>(0) << skip);
         while (returns != 0) {
-            uint16_t end = static_cast<uint16_t>(chunk + __builtin_ctzll(returns));
+            uint16_t end = static_cast<uint16_t>(chunk + trailingZeroBits(returns));
             returns &= returns - 1;
             uint16_t length = static_cast<uint16_t>(end - place);
             uint16_t feed = static_cast<uint16_t>(end + 1);
@@ -318,10 +311,10 @@ void copyWholeLines(TextFile& from, TextFile& to, TextSpan skipped, uint8_t capa
     while (usual && place < stop) {
         uint16_t rest = static_cast<uint16_t>(stop - place);
         uint16_t look = rest <= capacity ? rest : static_cast<uint16_t>(capacity + 1);
-        const void* returnByte = __builtin_memchr(bytes + place, carriageReturn, look);
+        const char* returnByte = FIND_BYTE(bytes + place, carriageReturn, look);
         if (returnByte == nullptr)
             break;
-        uint16_t length = static_cast<uint16_t>(static_cast<const char*>(returnByte) - (bytes + place));
+        uint16_t length = static_cast<uint16_t>(returnByte - (bytes + place));
         uint16_t feed = static_cast<uint16_t>(place + length + 1);
         if (feed >= stop || bytes[feed] != lineFeed)
             break;

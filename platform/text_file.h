@@ -27,9 +27,6 @@ struct TextFile {
     // Where the first 0x1A of the block stands, or the end mark.
     uint16_t dataStop;
     bool dataEnded;
-    // About the last line read: whether bytes of it were dropped, and the first one.
-    bool lineCut;
-    char firstDropped;
     char buffer[textBufferSize];
 };
 
@@ -38,10 +35,17 @@ extern uint16_t ioResult;
 // Records a failure found by the caller, as a failed operation would.
 void raiseIoFailure(uint16_t code);
 
+// What a line read gives beside its bytes: whether bytes of it were dropped
+// at the capacity, and the first of them.
+struct LineCut {
+    bool cut;
+    char firstDropped;
+};
+
 void bindFile(TextFile& file, TextSpan name);
 void openForReading(TextFile& file);
 void createForWriting(TextFile& file);
-void readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity);
+LineCut readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity);
 bool atEndOfFile(TextFile& file);
 void writeText(TextFile& file, TextSpan text);
 void endLine(TextFile& file);
@@ -56,9 +60,9 @@ void closeFile(TextFile& file);
 void eraseFile(TextFile& file);
 
 template <uint8_t Capacity>
-void readLine(TextFile& file, BoundedText<Capacity>& line)
+LineCut readLine(TextFile& file, BoundedText<Capacity>& line)
 {
-    readLineInto(file, line.bytes, &line.length, Capacity);
+    return readLineInto(file, line.bytes, &line.length, Capacity);
 }
 
 #endif

@@ -5,52 +5,47 @@
 #include "file_search.h"
 #include "interrupt_vectors.h"
 #include "program_stop.h"
-#include "report.h"
 
+// The packing's working texts are static, as is all of the run's data: the
+// core has no heap, and the DOS stack of 2,048 bytes has no room for texts
+// of this size (a PathText is 80 bytes there).
 static BoundedText<12> archiveName;
 static BoundedText<255> searchPath;
-static PathText reportName;
 static BoundedText<targetTailLimit> commandTail;
-static PathText located;
-static PathText expanded;
+static PathText fullPath;
 
 static void eraseOldArchive(TextFile& archiveFile, TextSpan outputDir, TextSpan requesterTag)
 {
     join(archiveName, literal("!-"), requesterTag);
     append(archiveName, literal(".zip"));
-    locateFile(span(archiveName), outputDir, located);
-    if (located.length == 0)
+    findFullPath(span(archiveName), outputDir, fullPath);
+    if (fullPath.length == 0)
         return;
-    expandPath(span(located), expanded);
-    if (expanded.length == 0)
-        return;
-    bindFile(archiveFile, span(expanded));
+    bindFile(archiveFile, span(fullPath));
     eraseFile(archiveFile);
     stopOnIoFailure();
 }
 
 // A tail that the target would cut could name another report, which "-m"
 // would then move into this archive: such a tail is not run at all.
-static void runPacker(TextSpan outputDir, TextSpan requesterTag)
+static void runPacker(TextSpan packer, TextSpan reportName)
 {
-    expandPath(span(located), expanded);
-    formReportName(outputDir, requesterTag, reportName);
-    bool whole = join(commandTail, literal("-m "), span(reportName));
+    bool whole = join(commandTail, literal("-m "), reportName);
     whole = appendCharacter(commandTail, ' ') && whole;
-    whole = append(commandTail, span(reportName)) && whole;
-    if (expanded.length == 0 || !whole)
+    whole = append(commandTail, reportName) && whole;
+    if (!whole)
         return;
-    runProgram(span(expanded), span(commandTail));
+    runProgram(packer, span(commandTail));
 }
 
-void packReport(TextFile& archiveFile, TextSpan outputDir, TextSpan requesterTag)
+void packReport(TextFile& archiveFile, TextSpan outputDir, TextSpan requesterTag, TextSpan reportName)
 {
     eraseOldArchive(archiveFile, outputDir, requesterTag);
     environmentValue(literal("path"), searchPath);
-    locateFile(literal("pkzip.exe"), span(searchPath), located);
-    if (located.length == 0)
+    findFullPath(literal("pkzip.exe"), span(searchPath), fullPath);
+    if (fullPath.length == 0)
         return;
     exchangeHandlers();
-    runPacker(outputDir, requesterTag);
+    runPacker(span(fullPath), reportName);
     exchangeHandlers();
 }

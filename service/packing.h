@@ -5,9 +5,9 @@
 #include "bounded_text.h"
 #include "text_file.h"
 
-// Erases an old archive of the report's name (through archiveFile), then
+// Erases an old archive "!-" + tag + ".zip" (through archiveFile), then
 // runs "pkzip.exe", found along the search path, with "-m" and the report's
 // name twice. Returns whether or not a packer was found or did its work.
-void packReport(TextFile& archiveFile, TextSpan outputDir, TextSpan requesterTag);
+void packReport(TextFile& archiveFile, TextSpan outputDir, TextSpan requesterTag, TextSpan reportName);
 
 #endif

@@ -4,12 +4,13 @@
 #include "plain_name.h"
 #include "program_stop.h"
 
-static PathText reportName;
+// The report's working texts are static, as is all of the run's data: the
+// core has no heap, and the DOS stack of 2,048 bytes has no room for texts
+// of this size (a PathText is 80 bytes there).
 static NumberToken currentNumber;
 static PathText fileName;
 static PathText directoryList;
-static PathText located;
-static PathText expanded;
+static PathText messagePath;
 enum : uint8_t { messageLineCapacity = 255 };
 static BoundedText<messageLineCapacity> messageLine;
 
@@ -28,10 +29,11 @@ static void writeNotFound(TextFile& report, TextSpan number)
     stopOnIoFailure();
 }
 
-// The message's full path, or false when it is not to be had: a number
-// that is not a plain name is never looked up, and no name is cut to fit,
-// neither a path nor a file name longer than the target keeps whole.
-static bool findMessage(TextSpan messageRoot, TextSpan number)
+// Gives the message's full path in path, or false when it is not to be
+// had: a number that is not a plain name is never looked up, and no name is
+// cut to fit, neither a path nor a file name longer than the target keeps
+// whole.
+static bool findMessage(TextSpan messageRoot, TextSpan number, PathText& path)
 {
     if (!isPlainName(number))
         return false;
@@ -44,11 +46,8 @@ static bool findMessage(TextSpan messageRoot, TextSpan number)
     whole = appendCharacter(directoryList, '\\') && whole;
     if (!whole)
         return false;
-    locateFile(span(fileName), span(directoryList), located);
-    if (located.length == 0)
-        return false;
-    expandPath(span(located), expanded);
-    return expanded.length != 0;
+    findFullPath(span(fileName), span(directoryList), path);
+    return path.length != 0;
 }
 
 static bool isReplyLine(const BoundedText<messageLineCapacity>& line)
@@ -60,11 +59,11 @@ static const TextSpan replyMark = {"R:", 2};
 
 void appendMessage(TextFile& report, TextFile& messageFile, TextSpan messageRoot, TextSpan number)
 {
-    if (!findMessage(messageRoot, number)) {
+    if (!findMessage(messageRoot, number, messagePath)) {
         writeNotFound(report, number);
         return;
     }
-    bindFile(messageFile, span(expanded));
+    bindFile(messageFile, span(messagePath));
     openForReading(messageFile);
     stopOnIoFailure();
 
@@ -102,17 +101,17 @@ void appendMessage(TextFile& report, TextFile& messageFile, TextSpan messageRoot
     stopOnIoFailure();
 }
 
-void writeReport(TextFile& report, TextFile& messageFile, const ServerSettings& settings, ServiceRequest& request)
+void writeReport(TextFile& report, TextFile& messageFile, TextSpan reportName, TextSpan messageRoot,
+                 ServiceRequest& request)
 {
-    formReportName(span(settings.outputDir), span(request.requesterTag), reportName);
-    bindFile(report, span(reportName));
+    bindFile(report, reportName);
     createForWriting(report);
     stopOnIoFailure();
     do {
         takeNextNumber(request.numberList, currentNumber);
         if (currentNumber.length != 0) {
             padMessageNumber(currentNumber);
-            appendMessage(report, messageFile, span(settings.messageRoot), span(currentNumber));
+            appendMessage(report, messageFile, messageRoot, span(currentNumber));
         }
     } while (request.numberList.length != 0);
     closeFile(report);

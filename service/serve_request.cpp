@@ -1,6 +1,7 @@
 #include "serve_request.h"
 
 #include "command_line.h"
+#include "core_callbacks.h"
 #include "interrupt_vectors.h"
 #include "packing.h"
 #include "program_stop.h"
@@ -8,8 +9,11 @@
 #include "server_settings.h"
 #include "service_request.h"
 
+// The run's data, static: the core has no heap, and the DOS stack of 2,048
+// bytes has no room for it.
 static ServerSettings settings;
 static ServiceRequest request;
+static PathText reportName;
 // The request; then init.srv, each message and the old archive in turn; the report.
 static TextFile requestFile;
 static TextFile workFile;
@@ -23,8 +27,9 @@ void serveRequest()
     dosAwaitTurn();
     readServerSettings(workFile, settings);
     readServiceRequest(requestFile, argumentText(1), request);
-    writeReport(reportFile, workFile, settings, request);
-    packReport(workFile, span(settings.outputDir), span(request.requesterTag));
+    formReportName(span(settings.outputDir), span(request.requesterTag), reportName);
+    writeReport(reportFile, workFile, span(reportName), span(settings.messageRoot), request);
+    packReport(workFile, span(settings.outputDir), span(request.requesterTag), span(reportName));
     eraseFile(requestFile);
     stopOnIoFailure();
     endProgram(0);

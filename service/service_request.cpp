@@ -21,9 +21,9 @@ void collectRequesterTag(TextSpan line, BoundedText<6>& tag)
 
 // A list cut at its capacity inside a token loses that token: its last
 // digits are gone, and what is left would name another message.
-static void dropCutToken(BoundedText<255>& list, const TextFile& file)
+static void dropCutToken(BoundedText<255>& list, LineCut lineCut)
 {
-    if (!file.lineCut || file.firstDropped == ' ')
+    if (!lineCut.cut || lineCut.firstDropped == ' ')
         return;
     while (list.length > 0 && list.bytes[list.length - 1] != ' ')
         --list.length;
@@ -37,9 +37,9 @@ void readServiceRequest(TextFile& file, TextSpan name, ServiceRequest& request)
     readLine(file, requesterLine);
     stopOnIoFailure();
     collectRequesterTag(span(requesterLine), request.requesterTag);
-    readLine(file, request.numberList);
+    LineCut lineCut = readLine(file, request.numberList);
     stopOnIoFailure();
-    dropCutToken(request.numberList, file);
+    dropCutToken(request.numberList, lineCut);
     closeFile(file);
     stopOnIoFailure();
 }

@@ -54,7 +54,7 @@ function(add_dos_executable name output)
     get_filename_component(suffix ${output} EXT)
     add_executable(${name} ${ARGN} ${DOS_TARGET_SOURCES})
     target_include_directories(${name} PRIVATE
-        ${DOS_SOURCE_ROOT} ${DOS_SOURCE_ROOT}/platform ${DOS_SOURCE_ROOT}/service)
+        ${DOS_SOURCE_ROOT}/platform ${DOS_SOURCE_ROOT}/platform/dos ${DOS_SOURCE_ROOT}/service)
     target_compile_options(${name} PRIVATE
         $<$<COMPILE_LANGUAGE:CXX>:${DOS_COMPILE_FLAGS}>
         $<$<COMPILE_LANGUAGE:ASM>:-m16>)

@@ -6,6 +6,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "compiler.h"
+
 // The registers an int 21h function takes and gives; DS and ES stay the
 // program's own segment.
 struct DosRegisters {
@@ -32,11 +34,6 @@ inline uint16_t segmentOffset(const void* place)
 }
 
 uint16_t codeSegment();
-
-// What the start-up assembly calls, and is called by, from C++: arguments
-// in 4-byte stack slots, popped by the caller, whatever -mregparm and -mrtd
-// make of the other functions.
-#define DOS_ASSEMBLY_LINKAGE __attribute__((regparm(0), cdecl))
 
 extern "C" {
 // Filled by the start-up before programMain runs.

@@ -1,5 +1,5 @@
 // 48h: memory beside the program's own block.
-#include "../far_memory.h"
+#include "dos.h"
 #include "dos_target.h"
 
 enum : uint16_t { functionAllocate = 0x4800 };

@@ -1,5 +1,6 @@
 // Where the start-up assembly and its handlers enter the C++ code.
-#include "../dos.h"
+#include "core_callbacks.h"
+#include "dos.h"
 #include "dos_target.h"
 
 extern "C" {

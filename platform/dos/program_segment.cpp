@@ -1,8 +1,9 @@
 // What the program segment prefix holds for the program: its command tail
 // (copied at start) and its environment block, and where code stands in
 // the load image.
-#include "../dos.h"
+#include "dos.h"
 #include "dos_target.h"
+#include "target.h"
 
 uint16_t dosPspSegment;
 uint16_t dosEnvironmentSegment;

@@ -1,3 +1,4 @@
+#include "core_callbacks.h"
 #include "dos.h"
 #include "host_process.h"
 

@@ -1,13 +1,15 @@
 // Command tail, environment, console, end of process and child programs.
+#include "core_callbacks.h"
 #include "dos.h"
 #include "host_buffers.h"
 #include "host_child_run.h"
 #include "host_deferred_break.h"
+#include "host_dos_form.h"
 #include "host_drives.h"
 #include "host_errors.h"
 #include "host_faults.h"
 #include "host_process.h"
-#include "host_dos_form.h"
+#include "target.h"
 #include "words.h"
 
 #include <errno.h>

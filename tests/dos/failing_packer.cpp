@@ -1,5 +1,6 @@
 // A stand-in packer that ends at once with exit code 3 and does nothing.
-#include "platform/dos.h"
+#include "core_callbacks.h"
+#include "dos.h"
 
 void programMain()
 {

@@ -2,8 +2,9 @@
 // word gives, then runs the program its second word names with the rest of
 // the tail, and ends with that program's exit code: a child that finds
 // only so much memory.
-#include "platform/dos.h"
-#include "platform/dos/dos_target.h"
+#include "core_callbacks.h"
+#include "dos.h"
+#include "dos_target.h"
 
 enum : uint16_t {
     functionAllocate = 0x4800,

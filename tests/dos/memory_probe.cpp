@@ -6,8 +6,9 @@
 //   parentenv    paragraphs of its parent's environment block
 // A block's size is the word at 3 in its memory control block, the
 // paragraph just below the block.
-#include "platform/dos.h"
-#include "platform/dos/dos_target.h"
+#include "core_callbacks.h"
+#include "dos.h"
+#include "dos_target.h"
 #include "far_word.h"
 
 enum : uint16_t {

@@ -1,6 +1,7 @@
 // A stand-in packer that writes the command tail it was given to TAIL.TXT
 // in the current directory and does nothing else.
-#include "platform/dos.h"
+#include "core_callbacks.h"
+#include "dos.h"
 
 void programMain()
 {

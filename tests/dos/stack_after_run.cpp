@@ -8,8 +8,9 @@
 //                    whole run, read after the program ended
 // DOS does not clear a freed block, so the dead program's memory can still
 // be read where it was.
-#include "platform/dos.h"
-#include "platform/dos/dos_target.h"
+#include "core_callbacks.h"
+#include "dos.h"
+#include "dos_target.h"
 #include "far_word.h"
 
 enum : uint16_t {

@@ -1,5 +1,6 @@
 // The ends that the DOS start-up's handlers lead to, for the test programs:
 // they take none of the program's own stops and only end with the code.
+#include "core_callbacks.h"
 #include "dos.h"
 
 void onDivideError(const void*)

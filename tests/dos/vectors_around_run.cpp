@@ -2,7 +2,8 @@
 // rest of the line as its tail, and shows the 18 vectors before the run
 // ("before" and a line each) and after it ("after" and a line each), the
 // program's own output between them. Ends with the program's exit code.
-#include "platform/dos/dos_target.h"
+#include "core_callbacks.h"
+#include "dos_target.h"
 #include "vector_table.h"
 
 enum : uint16_t {

@@ -22,21 +22,4 @@ fuzz_target(search_dos SOURCE search_fuzz.cpp CORPUS search
 fuzz_target(text_file_block SOURCE text_file_fuzz.cpp CORPUS text_file DEFINES REQSRV_TEXT_BLOCK=128)
 fuzz_target(report_block SOURCE report_fuzz.cpp CORPUS report DEFINES REQSRV_TEXT_BLOCK=128)
 # The packer's Deflate over its own sources, with zlib to inflate what it makes.
-fuzz_target(deflate SOURCES
-  tools/zipmove/archive_update.cpp
-  tools/zipmove/bit_output.cpp
-  tools/zipmove/crc32.cpp
-  tools/zipmove/deflate_block.cpp
-  tools/zipmove/deflate_memory.cpp
-  tools/zipmove/deflate_stream.cpp
-  tools/zipmove/deflate_tables.cpp
-  tools/zipmove/file_io.cpp
-  tools/zipmove/huffman_code.cpp
-  tools/zipmove/match_finder.cpp
-  tools/zipmove/old_archive.cpp
-  tools/zipmove/optimal_parse.cpp
-  tools/zipmove/pack_request.cpp
-  tools/zipmove/parse_costs.cpp
-  tools/zipmove/path_names.cpp
-  tools/zipmove/zip_format.cpp
-  LIBRARIES z)
+fuzz_target(deflate SOURCES ${ZIPMOVE_CORE_SOURCES} LIBRARIES z)

@@ -1,5 +1,6 @@
 #include "memory_seam.h"
 #include "dos_codes.h"
+#include "target.h"
 
 #include <cstring>
 #include <map>

@@ -27,12 +27,12 @@ static void checkReading(const std::string& data, uint8_t capacity)
     while (!atEndOfFile(file)) {
         require(count < expected.size(), "no more lines than the model has");
         uint8_t length = 0;
-        readLineInto(file, line, &length, capacity);
+        LineCut lineCut = readLineInto(file, line, &length, capacity);
         const ModelLine& wanted = expected[count];
         requireSame("a line read", wanted.kept, std::string(line, length));
-        require(file.lineCut == wanted.cut, "the line is marked cut exactly when it was longer");
+        require(lineCut.cut == wanted.cut, "the line is marked cut exactly when it was longer");
         if (wanted.cut)
-            require(file.firstDropped == wanted.whole[capacity], "the first dropped byte is kept");
+            require(lineCut.firstDropped == wanted.whole[capacity], "the first dropped byte is kept");
         ++count;
     }
     require(count == expected.size(), "as many lines as the model has");

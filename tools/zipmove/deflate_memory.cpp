@@ -1,4 +1,5 @@
 #include "deflate_memory.h"
+#include "dos.h"
 
 DeflateMemory deflateMemory;
 
