@@ -2,6 +2,7 @@
 // word gives, then runs the program its second word names with the rest of
 // the tail, and ends with that program's exit code: a child that finds
 // only so much memory.
+#include "child_command.h"
 #include "core_callbacks.h"
 #include "dos.h"
 #include "dos_target.h"
@@ -11,8 +12,7 @@ enum : uint16_t {
     functionChildCode = 0x4D00,
 };
 
-static char program[80];
-static uint8_t childTail[128];
+static ChildCommand child;
 static FileControlBlock firstBlock;
 static FileControlBlock secondBlock;
 
@@ -42,19 +42,9 @@ void programMain()
     uint16_t left = 0;
     for (; at < length && tail[at] >= '0' && tail[at] <= '9'; ++at)
         left = static_cast<uint16_t>(left * 10 + (tail[at] - '0'));
-    while (at < length && tail[at] == ' ')
-        ++at;
-    uint16_t used = 0;
-    while (at < length && tail[at] != ' ' && used + 1u < sizeof program)
-        program[used++] = tail[at++];
-    program[used] = 0;
-    uint8_t rest = 0;
-    while (at < length && rest < 126)
-        childTail[1 + rest++] = static_cast<uint8_t>(tail[at++]);
-    childTail[0] = rest;
-    childTail[1 + rest] = '\r';
+    takeChildCommand(tail + at, static_cast<uint16_t>(length - at), child);
     takeMemory(left);
-    if (dosExecute(program, childTail, &firstBlock, &secondBlock) != 0)
+    if (dosExecute(child.program, child.tail, &firstBlock, &secondBlock) != 0)
         dosTerminate(91);
     DosRegisters registers = {};
     registers.ax = functionChildCode;

@@ -8,6 +8,7 @@
 //                    whole run, read after the program ended
 // DOS does not clear a freed block, so the dead program's memory can still
 // be read where it was.
+#include "child_command.h"
 #include "core_callbacks.h"
 #include "dos.h"
 #include "dos_target.h"
@@ -30,8 +31,7 @@ enum : uint16_t {
     notFound = 253,
 };
 
-static char program[80];
-static uint8_t tail[128];
+static ChildCommand child;
 static uint8_t header[headerSize];
 static FileControlBlock firstBlock;
 static FileControlBlock secondBlock;
@@ -59,29 +59,10 @@ static void showNumber(uint16_t value)
         dosConsoleOutput(static_cast<uint8_t>(digits[--count]));
 }
 
-// Splits the command line into the program's name and its own tail.
-static void splitCommandLine()
-{
-    uint16_t length = 0;
-    const char* line = dosCommandTail(&length);
-    uint16_t at = 0;
-    while (at < length && line[at] == ' ')
-        ++at;
-    uint16_t nameLength = 0;
-    while (at < length && line[at] != ' ' && nameLength < sizeof program - 1)
-        program[nameLength++] = line[at++];
-    program[nameLength] = 0;
-    uint8_t tailLength = 0;
-    while (at < length && tailLength < 126)
-        tail[1 + tailLength++] = static_cast<uint8_t>(line[at++]);
-    tail[0] = tailLength;
-    tail[1 + tailLength] = '\r';
-}
-
 static bool readHeader()
 {
     DosHandle handle = 0;
-    if (dosOpenForReading(program, &handle) != 0)
+    if (dosOpenForReading(child.program, &handle) != 0)
         return false;
     uint16_t count = 0;
     uint16_t result = dosRead(handle, header, headerSize, &count);
@@ -114,8 +95,10 @@ static uint16_t stackUsed(uint16_t psp)
 
 void programMain()
 {
-    splitCommandLine();
-    if (!readHeader() || dosExecute(program, tail, &firstBlock, &secondBlock) != 0)
+    uint16_t length = 0;
+    const char* line = dosCommandTail(&length);
+    takeChildCommand(line, length, child);
+    if (!readHeader() || dosExecute(child.program, child.tail, &firstBlock, &secondBlock) != 0)
         dosTerminate(notRun);
     DosRegisters registers = {};
     registers.ax = functionChildExitCode;

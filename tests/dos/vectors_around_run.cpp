@@ -2,6 +2,7 @@
 // rest of the line as its tail, and shows the 18 vectors before the run
 // ("before" and a line each) and after it ("after" and a line each), the
 // program's own output between them. Ends with the program's exit code.
+#include "child_command.h"
 #include "core_callbacks.h"
 #include "dos_target.h"
 #include "vector_table.h"
@@ -11,8 +12,7 @@ enum : uint16_t {
     notRun = 254,
 };
 
-static char program[80];
-static uint8_t tail[128];
+static ChildCommand child;
 static FileControlBlock firstBlock;
 static FileControlBlock secondBlock;
 
@@ -32,30 +32,13 @@ static void showVectors(const char* heading, uint16_t headingLength)
     }
 }
 
-// Splits the command line into the program's name and its own tail.
-static void splitCommandLine()
+void programMain()
 {
     uint16_t length = 0;
     const char* line = dosCommandTail(&length);
-    uint16_t at = 0;
-    while (at < length && line[at] == ' ')
-        ++at;
-    uint16_t nameLength = 0;
-    while (at < length && line[at] != ' ' && nameLength < sizeof program - 1)
-        program[nameLength++] = line[at++];
-    program[nameLength] = 0;
-    uint8_t tailLength = 0;
-    while (at < length && tailLength < 126)
-        tail[1 + tailLength++] = static_cast<uint8_t>(line[at++]);
-    tail[0] = tailLength;
-    tail[1 + tailLength] = '\r';
-}
-
-void programMain()
-{
-    splitCommandLine();
+    takeChildCommand(line, length, child);
     showVectors("before\r\n", 8);
-    if (dosExecute(program, tail, &firstBlock, &secondBlock) != 0)
+    if (dosExecute(child.program, child.tail, &firstBlock, &secondBlock) != 0)
         dosTerminate(notRun);
     DosRegisters registers = {};
     registers.ax = functionChildExitCode;
