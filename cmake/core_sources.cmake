@@ -3,6 +3,10 @@
 # compiler and flags, over their own seam (the target's DOS functions).
 get_filename_component(REQSRV_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
+# The host builds' text-file buffer: one write(2) for each full buffer. The
+# core's own default is the DOS build's 128 bytes.
+set(REQSRV_HOST_TEXT_BLOCK 32768)
+
 # Texts and their helpers, which need nothing below them: the core, the
 # host seam and the packer all use them.
 set(PLATFORM_TEXT_SOURCES

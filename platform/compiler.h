@@ -79,10 +79,11 @@ static_assert(targetPathLimit <= UINT8_MAX && targetTailLimit <= UINT8_MAX && ta
               "a target limit does not fit a BoundedText's byte-sized capacity");
 
 // The size of a text file's buffer, and so of every write of a report but
-// its last: 128 bytes on DOS, inside the program's memory; 32 KiB on the
-// host, where each full buffer is one write(2) of the file system's own.
+// its last: 128 bytes, which fit the DOS program's one segment three times
+// over; the host build sets 32 KiB, so that each full buffer is one
+// write(2) of the file system's own.
 #ifndef REQSRV_TEXT_BLOCK
-#define REQSRV_TEXT_BLOCK 32768
+#define REQSRV_TEXT_BLOCK 128
 #endif
 constexpr uint16_t targetTextBlock = REQSRV_TEXT_BLOCK;
 

@@ -5,9 +5,7 @@ root=${1:-.}
 cd "$root" || exit 1
 failed=0
 for file in $(find service platform tools -name '*.cpp' -not -path 'platform/host/*' -not -path 'platform/dos/*' | sort); do
-    # With the DOS build's text buffer: the host's would not fit a segment.
     if ! g++ -std=c++17 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic -nostdlib \
-        -DREQSRV_TEXT_BLOCK=128 \
         -Wall -Wextra -Werror -I. -Iplatform -Iservice -c "$file" -o /dev/null; then
         echo "not freestanding: $file"
         failed=1
