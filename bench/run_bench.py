@@ -274,17 +274,36 @@ def peak_rss(options, argv, cwd, env):
         return int(f.read().split()[-1])
 
 
-def measure_program(options, store, count, packer_dir=None, program=None):
-    program = program or options.reqsrv
-    samples = []
-    env = environment(store, packer_dir)
-    for _ in range(options.runs_for(store.size)):
-        store.clear_output()
-        samples.append(run_once([program, store.write_request(count)], store.root, env))
+def program_run(store, count, program, packer_dir=None):
+    store.clear_output()
+    return run_once([program, store.write_request(count)], store.root, environment(store, packer_dir))
+
+
+def with_rss(options, samples, store, count, program, packer_dir=None):
     timing = Timing(samples)
     store.clear_output()
-    timing.rss = peak_rss(options, [program, store.write_request(count)], store.root, env)
+    timing.rss = peak_rss(options, [program, store.write_request(count)], store.root,
+                          environment(store, packer_dir))
     return timing
+
+
+def measure_program(options, store, count, packer_dir=None):
+    samples = [program_run(store, count, options.reqsrv, packer_dir) for _ in range(options.runs_for(store.size))]
+    return with_rss(options, samples, store, count, options.reqsrv, packer_dir)
+
+
+def measure_side_by_side(options, store, count):
+    """The floor, the program and the baseline (or None), one run of each
+    in turn, so that a change in the machine's load falls on all alike."""
+    programs = [options.reqsrv] + ([options.baseline] if options.baseline else [])
+    floor = []
+    samples = {program: [] for program in programs}
+    for _ in range(options.runs_for(store.size)):
+        floor.append(floor_run(store, count))
+        for program in programs:
+            samples[program].append(program_run(store, count, program))
+    timings = [with_rss(options, samples[program], store, count, program) for program in programs]
+    return Timing(floor), timings[0], timings[1] if options.baseline else None
 
 
 def measure_script(options, store, count, pack):
@@ -297,15 +316,12 @@ def measure_script(options, store, count, pack):
     return Timing(samples)
 
 
-def measure_floor(options, store, count):
-    samples = []
-    files = store.present(count)
+def floor_run(store, count):
     target = os.path.join(store.root, "floor.out")
-    for _ in range(options.runs_for(store.size)):
-        with open(target, "wb") as out:
-            samples.append(run_once([shutil.which("cat")] + files, store.root, {}, stdout=out))
+    with open(target, "wb") as out:
+        sample = run_once([shutil.which("cat")] + store.present(count), store.root, {}, stdout=out)
     os.remove(target)
-    return Timing(samples)
+    return sample
 
 
 def script_digest(store, count):
@@ -586,11 +602,9 @@ def measure_case(options, store, count, name):
     """Checks the report, times the program, the script where it gives the
     same bytes, the floor and the baseline; prints the row."""
     report_size = check_report(store, count, options)
-    measure_floor(options, store, count)  # warms the page cache
-    program = measure_program(options, store, count)
+    floor_run(store, count)  # warms the page cache
+    floor, program, baseline = measure_side_by_side(options, store, count)
     script = measure_script(options, store, count, pack=False) if store.shape in SCRIPT_SHAPES else None
-    baseline = measure_program(options, store, count, program=options.baseline) if options.baseline else None
-    floor = measure_floor(options, store, count)
     print(row(name, report_size / MIB, program, script, floor, baseline), flush=True)
     return program, script, floor, report_size
 
