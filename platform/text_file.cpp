@@ -161,8 +161,9 @@ OUT_OF_LINE static void readAnyLine(TextFile& file, char* bytes, uint8_t* length
 {
     while (peekByte(file) >= 0 && !storeRun(file, bytes, length, capacity, lineCut)) {
     }
-    // Up to the CR, which is consumed, a 0x1A or the end of the data: a
-    // block at a time, for the rest of a long line can fill many.
+    // What is left of the line up to and with its CR, or up to a 0x1A or the
+    // end of the data: a block at a time, for the rest of a long line can
+    // fill many.
     for (;;) {
         if (peekByte(file) < 0)
             return;
@@ -173,7 +174,7 @@ OUT_OF_LINE static void readAnyLine(TextFile& file, char* bytes, uint8_t* length
         }
         file.position = file.dataStop;
         if (file.dataStop < file.end)
-            return;
+            return; // at the 0x1A
     }
     if (peekByte(file) == lineFeed)
         ++file.position;
