@@ -35,9 +35,20 @@ MISSING_EVERY = 10
 MISSING_FROM = 5
 CALLGRIND_CASE = (10, 64 * KIB)
 FULL_JOB_CASES = ((40, 4 * KIB), (10, 1 * MIB))
-# Mail-like messages: every line 0 to 60 bytes long.
-SHORT_LINE_CASES = ((40, 1 * MIB),)
+# The other shapes of message, each served 40 at a time over messages of
+# 1 MiB: mail-like lines of 0 to 60 bytes; the usual lines ended by LF
+# alone, so that a whole message is one line; lines of 1,000 to 8,000
+# bytes; and the usual lines with now and then a long one or one ended by
+# LF alone. The script's grep gives the program's bytes on the first only;
+# the others are checked against model_report.
+SHAPES = ("short", "lf", "long", "mix")
+SHAPE_CASE = (40, 1 * MIB)
+SCRIPT_SHAPES = ("usual", "short")
 SHORT_LINE_LIMIT = 60
+LONG_LINE_LENGTHS = (1000, 8000)
+LINE_CAPACITY = 255
+# Instructions per byte of message read, for every shape: 10 numbers over 1 MiB.
+SHAPE_CALLGRIND_COUNT = 10
 
 SETTINGS = (
     b"# Viestij\x84rjestelm\x84n asetukset\r\n"
@@ -80,14 +91,41 @@ def short_message_line(rng):
     return b" ".join(words)[:rng.randint(1, SHORT_LINE_LIMIT)]
 
 
-def line_pool(seed, short=False):
+def long_message_line(rng):
+    """One line of 1,000 to 8,000 bytes without its end, R: lines among them."""
+    length = rng.randint(*LONG_LINE_LENGTHS)
+    words = b" ".join(rng.choices(WORDS, k=length // 4))
+    while len(words) < length:
+        words += b" " + words
+    text = words[:length]
+    return b"R: " + text[3:].upper() if rng.random() < 0.06 else text
+
+
+def shaped_line(rng, shape):
+    """One line of the shape, with its end."""
+    if shape == "short":
+        return short_message_line(rng) + b"\r\n"
+    if shape == "lf":
+        return message_line(rng) + b"\n"
+    if shape == "long":
+        return long_message_line(rng) + b"\r\n"
+    if shape == "mix":
+        kind = rng.random()
+        if kind < 1 / 16:
+            return long_message_line(rng) + b"\r\n"
+        if kind < 2 / 16:
+            return message_line(rng) + b"\n"
+    return message_line(rng) + b"\r\n"
+
+
+def line_pool(seed, shape="usual"):
     rng = random.Random(seed)
-    make = short_message_line if short else message_line
-    return [make(rng) + b"\r\n" for _ in range(4096)]
+    count = 512 if shape == "long" else 4096
+    return [shaped_line(rng, shape) for _ in range(count)]
 
 
 def message_bytes(pool, rng, size):
-    """About `size` bytes of whole CR LF lines, led by an R: line."""
+    """About `size` bytes of whole lines of the pool, led by an R: line ended by CR LF."""
     lines = [b"R: VASTAUS VIESTIIN %d\r\n" % rng.randint(1, 99999)]
     total = len(lines[0])
     while total < size:
@@ -130,16 +168,17 @@ def message_path(root, number):
 class Store:
     """A drive C: holding init.srv, MSG/mailN/ and OUT/ for one message size."""
 
-    def __init__(self, root, size, short=False):
+    def __init__(self, root, size, shape="usual"):
         self.root = root
         self.size = size
+        self.shape = shape
         self.numbers = requested_numbers()
         os.makedirs(os.path.join(root, "OUT"), exist_ok=True)
         for digit in "0123456789":
             os.makedirs(os.path.join(root, "MSG", "mail" + digit), exist_ok=True)
         with open(os.path.join(root, "INIT.SRV"), "wb") as f:
             f.write(SETTINGS)
-        pool = line_pool(size, short)
+        pool = line_pool(size, shape)
         rng = random.Random(size + 1)
         for index, number in enumerate(self.numbers):
             if is_missing(index):
@@ -235,16 +274,36 @@ def peak_rss(options, argv, cwd, env):
         return int(f.read().split()[-1])
 
 
-def measure_program(options, store, count, packer_dir=None):
-    samples = []
-    env = environment(store, packer_dir)
-    for _ in range(options.runs_for(store.size)):
-        store.clear_output()
-        samples.append(run_once([options.reqsrv, store.write_request(count)], store.root, env))
+def program_run(store, count, program, packer_dir=None):
+    store.clear_output()
+    return run_once([program, store.write_request(count)], store.root, environment(store, packer_dir))
+
+
+def with_rss(options, samples, store, count, program, packer_dir=None):
     timing = Timing(samples)
     store.clear_output()
-    timing.rss = peak_rss(options, [options.reqsrv, store.write_request(count)], store.root, env)
+    timing.rss = peak_rss(options, [program, store.write_request(count)], store.root,
+                          environment(store, packer_dir))
     return timing
+
+
+def measure_program(options, store, count, packer_dir=None):
+    samples = [program_run(store, count, options.reqsrv, packer_dir) for _ in range(options.runs_for(store.size))]
+    return with_rss(options, samples, store, count, options.reqsrv, packer_dir)
+
+
+def measure_side_by_side(options, store, count):
+    """The floor, the program and the baseline (or None), one run of each
+    in turn, so that a change in the machine's load falls on all alike."""
+    programs = [options.reqsrv] + ([options.baseline] if options.baseline else [])
+    floor = []
+    samples = {program: [] for program in programs}
+    for _ in range(options.runs_for(store.size)):
+        floor.append(floor_run(store, count))
+        for program in programs:
+            samples[program].append(program_run(store, count, program))
+    timings = [with_rss(options, samples[program], store, count, program) for program in programs]
+    return Timing(floor), timings[0], timings[1] if options.baseline else None
 
 
 def measure_script(options, store, count, pack):
@@ -257,28 +316,84 @@ def measure_script(options, store, count, pack):
     return Timing(samples)
 
 
-def measure_floor(options, store, count):
-    samples = []
-    files = store.present(count)
+def floor_run(store, count):
     target = os.path.join(store.root, "floor.out")
-    for _ in range(options.runs_for(store.size)):
-        with open(target, "wb") as out:
-            samples.append(run_once([shutil.which("cat")] + files, store.root, {}, stdout=out))
+    with open(target, "wb") as out:
+        sample = run_once([shutil.which("cat")] + store.present(count), store.root, {}, stdout=out)
     os.remove(target)
-    return Timing(samples)
+    return sample
 
 
-def check_same_report(store, count, options):
-    store.clear_output()
-    run_once([options.reqsrv, store.write_request(count)], store.root, environment(store))
-    program = file_digest(store.report)
+def script_digest(store, count):
+    """The digest of the script's report."""
     store.clear_output()
     run_once(["bash", SCRIPT, store.write_request(count), "--no-pack"], store.root, script_environment(store))
     script = file_digest(store.report)
+    store.clear_output()
+    return script
+
+
+def copied_message(data):
+    """The message's lines as the program copies them: a CR ends a line and
+    one LF behind it is skipped, 0x1A ends the data, a line keeps its first
+    255 bytes, lines beginning with R: are left out, each goes out with CR LF."""
+    stop = data.find(b"\x1a")
+    if stop >= 0:
+        data = data[:stop]
+    lines = []
+    place = 0
+    while place < len(data):
+        end = data.find(b"\r", place)
+        end = len(data) if end < 0 else end
+        line = data[place:end][:LINE_CAPACITY]
+        place = end + 1
+        if data[place:place + 1] == b"\n":
+            place += 1
+        if not line.startswith(b"R:"):
+            lines.append(line + b"\r\n")
+    return b"".join(lines)
+
+
+def model_report(store, count):
+    """The report the program is to write, made as the reference script makes it."""
+    parts = []
+    for index, number in enumerate(store.numbers[:count]):
+        six = padded(number)
+        if is_missing(index):
+            parts.append(b"Viesti\x84 %s ei l\x94ydy !\r\n" % six.encode())
+            continue
+        with open(message_path(store.root, number), "rb") as f:
+            message = f.read()
+        parts.append(b"----- Viesti: #%s ------\r\n" % six.encode())
+        parts.append(copied_message(message))
+        parts.append(b"----------------------------\r\n\r\n\r\n\r\n")
+    return hashlib.sha256(b"".join(parts)).hexdigest()
+
+
+def program_digest(store, count, program):
+    store.clear_output()
+    run_once([program, store.write_request(count)], store.root, environment(store))
+    digest = file_digest(store.report)
     size = os.path.getsize(store.report)
     store.clear_output()
-    if program != script:
-        raise SystemExit("the script's report differs from the program's for %d x %s" % (count, size_name(store.size)))
+    return digest, size
+
+
+def check_report(store, count, options):
+    """The report's size, once the program's bytes equal the script's (or
+    the model's, for the shapes grep does not copy as the program does) and
+    the baseline's."""
+    program, size = program_digest(store, count, options.reqsrv)
+    if store.shape in SCRIPT_SHAPES:
+        expected = script_digest(store, count)
+    else:
+        expected = model_report(store, count)
+    if program != expected:
+        raise SystemExit("the program's report is not the expected one for %d x %s %s"
+                         % (count, size_name(store.size), store.shape))
+    if options.baseline and program_digest(store, count, options.baseline)[0] != program:
+        raise SystemExit("the baseline's report differs from the program's for %d x %s %s"
+                         % (count, size_name(store.size), store.shape))
     return size
 
 
@@ -286,20 +401,20 @@ def size_name(size):
     return "%d KiB" % (size // KIB) if size < MIB else "%d MiB" % (size // MIB)
 
 
-def callgrind_count(options, store, count):
+def callgrind_count(options, store, count, program=None, annotate=True):
     valgrind = shutil.which("valgrind")
     if valgrind is None:
         return None, "valgrind not installed"
     store.clear_output()
     request = store.write_request(count)
     out = os.path.join(options.scratch, "callgrind.out")
-    argv = [valgrind, "--tool=callgrind", "--callgrind-out-file=" + out, options.reqsrv, request]
+    argv = [valgrind, "--tool=callgrind", "--callgrind-out-file=" + out, program or options.reqsrv, request]
     done = subprocess.run(argv, cwd=store.root, env=environment(store), capture_output=True, text=True)
     store.clear_output()
     found = re.search(r"Collected\s*:\s*(\d+)", done.stderr)
     if done.returncode != 0 or not found:
         return None, done.stderr[-400:]
-    if options.profile and shutil.which("callgrind_annotate"):
+    if annotate and options.profile and shutil.which("callgrind_annotate"):
         annotate = subprocess.run(["callgrind_annotate", "--inclusive=no", out], capture_output=True, text=True)
         print("\ncallgrind_annotate, self cost, for %d x %s:" % (count, size_name(store.size)))
         lines = annotate.stdout.splitlines()
@@ -372,12 +487,15 @@ HEADER = ("%-16s %7s %9s %9s %8s %10s %10s %8s %8s"
           % ("case", "MiB", "prog ms", "prog CPU", "RSS KiB", "script ms", "floor ms", "p/floor", "s/p"))
 
 
-def row(name, mib, program, script, floor):
-    return ("%-16s %7.2f %9s %9s %8s %10s %10s %8s %8s" % (
+def row(name, mib, program, script, floor, baseline=None):
+    line = ("%-16s %7.2f %9s %9s %8s %10s %10s %8s %8s" % (
         name, mib, ms(program.wall), ms(program.cpu), program.rss if program.rss is not None else "-",
         ms(script.wall) if script else "-", ms(floor.wall) if floor else "-",
         "%.2f" % (program.wall / floor.wall) if floor else "-",
         "%.1f" % (script.wall / program.wall) if script else "-"))
+    if baseline:
+        line += " %8s" % ("%.2f" % (baseline.wall / floor.wall) if floor else "-")
+    return line
 
 
 def cases(options):
@@ -396,6 +514,8 @@ def main():
     parser.add_argument("--quick", action="store_true", help="messages of at most 1 MiB, 3 runs")
     parser.add_argument("--profile", action="store_true", help="also print callgrind_annotate and strace -c")
     parser.add_argument("--scratch", help="folder for the stores (default: a new one in the temp folder)")
+    parser.add_argument("--baseline", help="another build of reqsrv, timed beside the program in every case "
+                                           "(its ratio to the floor in the column b/floor)")
     options = parser.parse_args()
     options.sizes = [s for s in SIZES if not options.quick or s <= MIB]
     options.counts = COUNTS
@@ -405,6 +525,9 @@ def main():
 
     build(options)
     options.reqsrv = os.path.abspath(options.reqsrv)
+    if options.baseline:
+        options.baseline = os.path.abspath(options.baseline)
+        print("baseline: %s" % options.baseline)
     made_scratch = options.scratch is None
     options.scratch = options.scratch or tempfile.mkdtemp(prefix="reqsrv-bench-")
     os.makedirs(options.scratch, exist_ok=True)
@@ -416,43 +539,32 @@ def main():
     print("program: report only, no packer on the search path; script: bash reference_serve.sh --no-pack; "
           "floor: cat of the same message files into one file")
     print()
-    print(HEADER)
+    print(HEADER + (" %8s" % "b/floor" if options.baseline else ""))
     results = {}
-    short_results = {}
+    shape_results = {}
+    per_byte = {}
     callgrind = None
     full_rows = []
     try:
         for size in options.sizes:
             store = Store(os.path.join(options.scratch, "store-%d" % size), size)
             for count in [c for s, c in cases(options) if s == size]:
-                report_size = check_same_report(store, count, options)
-                measure_floor(options, store, count)  # warms the page cache
-                program = measure_program(options, store, count)
-                script = measure_script(options, store, count, pack=False)
-                floor = measure_floor(options, store, count)
-                results[(size, count)] = (program, script, floor, report_size)
-                name = "%d x %s" % (count, size_name(size))
-                print(row(name, report_size / MIB, program, script, floor), flush=True)
+                results[(size, count)] = measure_case(options, store, count, "%d x %s" % (count, size_name(size)))
             if CALLGRIND_CASE[1] == size:
                 callgrind = callgrind_count(options, store, CALLGRIND_CASE[0])
+            if SHAPE_CASE[1] == size:
+                per_byte["usual"] = instructions_per_byte(options, store)
             if options.profile and size == max(options.sizes):
                 strace_summary(options, store, 10)
             for count, full_size in FULL_JOB_CASES:
                 if full_size == size:
                     full_rows.append(full_job(options, store, count))
             store.remove()
-        for count, size in SHORT_LINE_CASES:
-            if size > max(options.sizes):
-                continue
-            store = Store(os.path.join(options.scratch, "short-%d" % size), size, short=True)
-            report_size = check_same_report(store, count, options)
-            measure_floor(options, store, count)
-            program = measure_program(options, store, count)
-            script = measure_script(options, store, count, pack=False)
-            floor = measure_floor(options, store, count)
-            short_results[(size, count)] = (program, script, floor, report_size)
-            print(row("%d x %s short" % (count, size_name(size)), report_size / MIB, program, script, floor),
-                  flush=True)
+        count, size = SHAPE_CASE
+        for shape in SHAPES if size <= max(options.sizes) else ():
+            store = Store(os.path.join(options.scratch, "%s-%d" % (shape, size)), size, shape)
+            shape_results[shape] = measure_case(options, store, count, "%d x %s %s" % (count, size_name(size), shape))
+            per_byte[shape] = instructions_per_byte(options, store)
             store.remove()
     finally:
         if made_scratch:
@@ -461,14 +573,22 @@ def main():
     for line in full_rows:
         print(line)
     print()
-    print("every case: the script's report bytes equal the program's")
+    print("every case: the program's report bytes equal the script's (usual and short lines) or the model's "
+          "(the other shapes)%s" % (", and the baseline's" if options.baseline else ""))
     growth(results, options)
     targets(results, options)
-    for (size, count), r in short_results.items():
+    for shape, r in shape_results.items():
         ratio = r[0].wall / r[2].wall
-        print("target program/floor <= 2 on %d x %s of lines of 0 to %d bytes: %.2f -> %s"
-              % (count, size_name(size), SHORT_LINE_LIMIT, ratio, "met" if ratio <= 2 else "NOT met"))
-        print("  program peak RSS there: %s KiB" % r[0].rss)
+        print("target program/floor <= 1.2 on %d x %s %s: %.2f -> %s"
+              % (SHAPE_CASE[0], size_name(SHAPE_CASE[1]), shape, ratio, "met" if ratio <= 1.2 else "NOT met"))
+    rss = [r[0].rss for r in shape_results.values() if r[0].rss is not None]
+    if rss:
+        print("  program peak RSS over these shapes: %d to %d KiB" % (min(rss), max(rss)))
+    if per_byte:
+        print("instructions per byte of message read (callgrind, %d numbers over %s messages):"
+              % (SHAPE_CALLGRIND_COUNT, size_name(SHAPE_CASE[1])))
+        for shape, figures in per_byte.items():
+            print("  %-6s %s" % (shape, "   ".join(figures)))
     if callgrind:
         count, error = callgrind
         if count is None:
@@ -478,17 +598,42 @@ def main():
                   % (count, CALLGRIND_CASE[0], size_name(CALLGRIND_CASE[1])))
 
 
+def measure_case(options, store, count, name):
+    """Checks the report, times the program, the script where it gives the
+    same bytes, the floor and the baseline; prints the row."""
+    report_size = check_report(store, count, options)
+    floor_run(store, count)  # warms the page cache
+    floor, program, baseline = measure_side_by_side(options, store, count)
+    script = measure_script(options, store, count, pack=False) if store.shape in SCRIPT_SHAPES else None
+    print(row(name, report_size / MIB, program, script, floor, baseline), flush=True)
+    return program, script, floor, report_size
+
+
+def instructions_per_byte(options, store):
+    """The program's callgrind instructions per byte of the messages that
+    SHAPE_CALLGRIND_COUNT numbers find, and the baseline's, as texts."""
+    count = SHAPE_CALLGRIND_COUNT
+    read = sum(os.path.getsize(path) for path in store.present(count))
+    figures = []
+    for name, program in (("program", options.reqsrv), ("baseline", options.baseline)):
+        if not program:
+            continue
+        instructions, error = callgrind_count(options, store, count, program, annotate=False)
+        figures.append("%s %s" % (name, "%.2f" % (instructions / read) if instructions else "- (%s)" % error))
+    return figures
+
+
 def full_job(options, store, count):
     name = "%d x %s full" % (count, size_name(store.size))
     script = measure_script(options, store, count, pack=True)
-    script_digest = archived_digest(store.archive, "!-" + TAG)
+    expected = archived_digest(store.archive, "!-" + TAG)
     if not options.zipmove:
         return "%-16s program: no stand-in packer built (zipmove); script with zip -m: %s ms" % (name, ms(script.wall))
     path = install_packer(options, store)
     program = measure_program(options, store, count, packer_dir=path)
     if os.path.exists(store.report) or not os.path.exists(store.archive):
         return "%-16s the stand-in packer left no archive in place of the report" % name
-    same = archived_digest(store.archive, "!-" + TAG) == script_digest
+    same = archived_digest(store.archive, "!-" + TAG) == expected
     line = row(name, os.path.getsize(store.archive) / MIB, program, script, None)
     return line + ("" if same else "   (archived reports differ!)")
 

@@ -95,6 +95,15 @@ static inline int peekByte(TextFile& file)
     return readBlock(file);
 }
 
+// The first CR among at most `most` bytes of the buffer from place on that
+// stand before its first 0x1A, or null: the one search for a line's end,
+// which the whole lines, their copy and the skip of a long line's rest take.
+static const char* returnAhead(const TextFile& file, uint16_t place, uint16_t most)
+{
+    uint16_t clean = file.dataStop > place ? static_cast<uint16_t>(file.dataStop - place) : 0;
+    return FIND_BYTE(file.buffer + place, carriageReturn, clean < most ? clean : most);
+}
+
 // How many bytes come before the first CR or 0x1A, or all of them.
 static size_t lineEndIn(const char* bytes, size_t count)
 {
@@ -133,12 +142,10 @@ static bool storeRun(TextFile& file, char* bytes, uint8_t* length, uint8_t capac
 // them. Gives false, having consumed nothing, for any other.
 static bool readWholeLine(TextFile& file, char* bytes, uint8_t* length, uint8_t capacity)
 {
-    uint16_t clean = file.dataStop > file.position ? static_cast<uint16_t>(file.dataStop - file.position) : 0;
-    uint16_t look = clean <= capacity ? clean : static_cast<uint16_t>(capacity + 1);
-    const char* run = file.buffer + file.position;
-    const char* returnByte = FIND_BYTE(run, carriageReturn, look);
+    const char* returnByte = returnAhead(file, file.position, static_cast<uint16_t>(capacity + 1));
     if (returnByte == nullptr)
         return false;
+    const char* run = file.buffer + file.position;
     uint16_t count = static_cast<uint16_t>(returnByte - run);
     COPY_BYTES(bytes, run, count);
     *length = static_cast<uint8_t>(count);
@@ -154,13 +161,20 @@ OUT_OF_LINE static void readAnyLine(TextFile& file, char* bytes, uint8_t* length
 {
     while (peekByte(file) >= 0 && !storeRun(file, bytes, length, capacity, lineCut)) {
     }
+    // What is left of the line up to and with its CR, or up to a 0x1A or the
+    // end of the data: a block at a time, for the rest of a long line can
+    // fill many.
     for (;;) {
-        int next = peekByte(file);
-        if (next < 0 || next == endOfData)
+        if (peekByte(file) < 0)
             return;
-        ++file.position;
-        if (next == carriageReturn)
+        const char* returnByte = returnAhead(file, file.position, textBufferSize);
+        if (returnByte != nullptr) {
+            file.position = static_cast<uint16_t>(returnByte - file.buffer + 1);
             break;
+        }
+        file.position = file.dataStop;
+        if (file.dataStop < file.end)
+            return; // at the 0x1A
     }
     if (peekByte(file) == lineFeed)
         ++file.position;
@@ -309,9 +323,7 @@ void copyWholeLines(TextFile& from, TextFile& to, TextSpan skipped, uint8_t capa
     }
 #endif
     while (usual && place < stop) {
-        uint16_t rest = static_cast<uint16_t>(stop - place);
-        uint16_t look = rest <= capacity ? rest : static_cast<uint16_t>(capacity + 1);
-        const char* returnByte = FIND_BYTE(bytes + place, carriageReturn, look);
+        const char* returnByte = returnAhead(from, place, static_cast<uint16_t>(capacity + 1));
         if (returnByte == nullptr)
             break;
         uint16_t length = static_cast<uint16_t>(returnByte - (bytes + place));

@@ -144,6 +144,13 @@ SCENARIOS = [
     Scenario("a 300-byte line is copied as its first 255 bytes",
              store(files={"MSG/MAIL2/M_000012.MES": b"x" * 300 + b"\r\nseuraava\r\n"}), ["REQ.TXT"],
              unpacked(entry(b"000012", b"x" * 255, b"seuraava") + notice(b"000007")), dirs=["OUT"]),
+    # On DOS the first long line's CR is the last byte of the third block
+    # and its LF the first of the fourth.
+    Scenario("long lines' rests are left out wherever the blocks end",
+             store(files={"MSG/MAIL2/M_000012.MES": b"eka\r\n" + b"y" * 378 + b"\r\n" + b"rivi\n" * 60 + b"\r\n"
+                          + b"R:" + b"r" * 300 + b"\r\n" + b"z" * 300 + b"\x1aei\r\n"}), ["REQ.TXT"],
+             unpacked(entry(b"000012", b"eka", b"y" * 255, (b"rivi\n" * 60)[:255], b"z" * 255) + notice(b"000007")),
+             dirs=["OUT"]),
     Scenario("a last line without a line end is copied with one",
              store(files={"MSG/MAIL2/M_000012.MES": b"eka\r\ntoka"}), ["REQ.TXT"],
              unpacked(entry(b"000012", b"eka", b"toka") + notice(b"000007")), dirs=["OUT"]),

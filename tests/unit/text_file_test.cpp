@@ -91,6 +91,42 @@ TEST_F(TextFileTest, LinesEndAtCarriageReturnsAndAtOneLineFeedAfterThem)
     EXPECT_EQ(linesOf(many), expected);
 }
 
+// The rest of a line beyond the capacity is passed over a block at a time:
+// where it ends must not depend on where the blocks end.
+TEST_F(TextFileTest, TheRestOfALongLineEndsWhereverTheBlocksEnd)
+{
+    using Lines = std::vector<std::string>;
+    const size_t block = textBufferSize;
+    const std::string kept(255, 'x');
+    auto longLine = [](size_t length) { return std::string(length, 'x'); };
+    struct Case {
+        std::string bytes;
+        Lines lines;
+    };
+    const Case cases[] = {
+        // The CR last in its block, its LF first in the next.
+        {longLine(block - 1) + "\r\nnext\r\n", {kept, "next"}},
+        // The CR LF last in the block, or the CR first in the next.
+        {longLine(block - 2) + "\r\nnext", {kept, "next"}},
+        {longLine(block) + "\r\nnext", {kept, "next"}},
+        // A lone CR last in its block, and one inside the rest.
+        {longLine(block - 1) + "\rnext", {kept, "next"}},
+        {longLine(300) + "\r\n\nnext\r\n", {kept, "\nnext"}},
+        // A rest over more than two blocks.
+        {longLine(2 * block + 7) + "\r\nnext", {kept, "next"}},
+        // The end of the data with no CR, at a block's end or within one.
+        {longLine(block), {kept}},
+        {longLine(block + 10), {kept}},
+        {longLine(256), {kept}},
+        // 0x1A in the rest ends the data, in a later block or first in one.
+        {longLine(block + 5) + "\x1a" "z\r\nw", {kept}},
+        {longLine(block) + "\x1a" "z\r\nw", {kept}},
+        {longLine(block - 1) + "\r\x1a" "z", {kept}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(linesOf(c.bytes), c.lines) << c.bytes.size() << " bytes";
+}
+
 TEST_F(TextFileTest, WritesGoOutWholeThroughCloseAndTruncateAnOldFile)
 {
     ScratchFolder folder;
@@ -247,6 +283,8 @@ TEST_F(TextFileTest, WholeLinesCopiedInBlocksAreTheLinesReadOneByOne)
     // A lone CR, a line of LFs, one too long, an "R:" cut short, and a 0x1A.
     EXPECT_EQ(copiedLines("a\rb\r\nR\r\nR:\r\nc\nd\r\n" + std::string(300, 'e') + "\r\nR" + "\r\nf\x1ag\r\n"),
               "a\r\nb\r\nR\r\nc\nd\r\n" + std::string(255, 'e') + "\r\nR\r\nf\r\n");
+    // An "R:" line that fills a block and more is left out whole.
+    EXPECT_EQ(copiedLines("a\r\nR:" + std::string(textBufferSize, 'r') + "\r\nb\r\n"), "a\r\nb\r\n");
 }
 
 TEST_F(TextFileTest, WritesAfterAFailureDoNothing)
