@@ -260,14 +260,14 @@ def runs_at_once(reqsrv, zipmove, scratch):
 
 
 def turn_held_elsewhere(reqsrv, zipmove, scratch):
-    """While another holds the store's turn, a run with one word waits
+    """While another holds the output directory's turn, a run with one word waits
     without touching anything and serves its request once the turn is free;
     a waiting run that gets SIGTERM ends with 255 and nothing shown; a run
     with no word takes no turn and ends at once with 0."""
     site = os.path.join(scratch, "held")
     lines = numbered_store(site, zipmove, [12])
     problems = []
-    holder = os.open(site, os.O_RDONLY | os.O_DIRECTORY)
+    holder = os.open(os.path.join(site, "OUT"), os.O_RDONLY | os.O_DIRECTORY)
     try:
         fcntl.flock(holder, fcntl.LOCK_EX)
         bare = tree.run(reqsrv, [], site)
