@@ -63,6 +63,17 @@ def stop_after_one_block(target):
 DEEP_OUT = "C:\\" + "D1234567\\" * 6
 DEEP_OUT_TREE = "/".join(["D1234567"] * 6)
 
+# An output directory of 70 characters without a "\" at its end: the
+# report's name ends in "HHHH!-ABC", which DOS would cut to "HHHH!-AB".
+FULL_OUT = "C:\\" + "D1234567\\" * 7 + "HHHH"
+FULL_OUT_TREE = "/".join(["D1234567"] * 7)
+assert len(FULL_OUT) == 70
+
+# A search path of 256 characters, which the program reads as its first
+# 255: its last entry C:\UTILX would be cut to C:\UTIL.
+CUT_PATH = "C:\\" + "N" * 244 + ";C:\\UTILX"
+assert len(CUT_PATH) == 256
+
 SCENARIOS = [
     # The command line.
     Scenario("no argument", store(), [], Expect(**untouched()), dirs=["OUT"]),
@@ -168,6 +179,12 @@ SCENARIOS = [
     Scenario("the packer is found along the search path", store(), ["REQ.TXT"],
              packed(ENTRY_12 + notice(b"000007")), dirs=["OUT"],
              packer={"UTIL/PKZIP.EXE": "zipmove"}, path="C:\\DOS;C:\\UTIL"),
+    Scenario("a search path entry cut at 255 characters is never searched", store(), ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT", "UTILX"],
+             packer={"UTIL/PKZIP.EXE": "zipmove"}, path=CUT_PATH),
+    Scenario("a search path of a drive and / is one DOS path", store(), ["REQ.TXT"],
+             packed(ENTRY_12 + notice(b"000007")), dirs=["OUT"],
+             packer={"UTIL/PKZIP.EXE": "zipmove"}, path="C:/UTIL"),
     Scenario("the packer in the current directory comes before the search path", store(), ["REQ.TXT"],
              Expect(report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT"]), dirs=["OUT"],
              packer={"PKZIP.EXE": "failing", "UTIL/PKZIP.EXE": "zipmove"}, path="C:\\UTIL"),
@@ -207,6 +224,18 @@ SCENARIOS = [
              Expect(exit=3, stdout="error", unchanged=[DEEP_OUT_TREE + "/D1234567/D1234567/REQUEST.TXT",
                                                        DEEP_OUT_TREE + "/D1234567/D1234567/REQ.TXT"]),
              dirs=["OUT"], **dos_only("the host takes names of up to 255 characters")),
+    Scenario("a report name DOS would cut to 8.3 is never made",
+             store(init=settings(output_dir=FULL_OUT.encode()), files={FULL_OUT_TREE + "/HHHH!-AB": b"other"}),
+             ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT", FULL_OUT_TREE + "/HHHH!-AB"],
+                    absent=[FULL_OUT_TREE + "/HHHH!-ABC"]),
+             dirs=[FULL_OUT_TREE], **dos_only("the host keeps long names whole")),
+    Scenario("a report name beyond 8.3 is made whole on the host",
+             store(init=settings(output_dir=FULL_OUT.encode()), files={FULL_OUT_TREE + "/HHHH!-AB": b"other"}),
+             ["REQ.TXT"],
+             Expect(report=(FULL_OUT_TREE + "/HHHH!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT"],
+                    unchanged=[FULL_OUT_TREE + "/HHHH!-AB"]),
+             dirs=[FULL_OUT_TREE], **host_only("DOS names are 8.3")),
     Scenario("a command tail that DOS would cut is not run",
              store(init=settings(output_dir=DEEP_OUT.encode()), req=request(b"<@ABCDEF")), ["REQ.TXT"],
              Expect(report=(DEEP_OUT_TREE + "/!-ABCDEF", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT"]),
