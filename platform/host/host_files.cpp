@@ -25,6 +25,7 @@ namespace {
 // The host paths of the one or two names a call takes, and what they end in.
 HostPath hostPath;
 HostPath hostTarget;
+HostPath hostFollowed;
 PathEnd pathEnd;
 PathEnd targetEnd;
 
@@ -197,8 +198,12 @@ uint16_t dosRename(const char* from, const char* to)
         return code;
     if (!pathEnd.exists)
         return missingOrError(hostPath, pathEnd, ENOENT);
-    if (targetEnd.exists)
-        return codeAccessDenied;
+    // The new name must name no file. A link there that leads out of the
+    // drives names none, and the rename replaces the link itself.
+    PathEnd followed;
+    uint16_t target = hostPathOf(to, LastLink::follow, hostFollowed, &followed);
+    if (target == 0 ? followed.exists : target != codeFileNotFound)
+        return target == 0 ? static_cast<uint16_t>(codeAccessDenied) : target;
     if (renameBeneath(hostPath, hostTarget) != 0)
         return dosErrorOf(errno);
     return 0;
