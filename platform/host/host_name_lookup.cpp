@@ -55,7 +55,7 @@ struct NameTable {
     size_t size; // a power of two
     size_t used;
 };
-const size_t indexSize = size_t(1) << 18;
+const size_t indexSize = size_t(1) << 17;
 NameSlot indexSlots[indexSize];
 NameTable nameIndex = {indexSlots, indexSize, 0};
 const size_t bindingSize = size_t(1) << 13;
@@ -240,6 +240,50 @@ void bind(uint32_t folder, const char* name, const char* entry, size_t length)
 }
 
 char upperName[NAME_MAX + 1];
+char variant[NAME_MAX + 1];
+
+// Trying every case of a name costs a lookup each, reading a folder about
+// a lookup for every 32 bytes of its size: a name of few letters in a
+// large folder is found sooner by trying its cases.
+const size_t directoryBytesPerLookup = 32;
+const size_t mostLettersTried = 16;
+
+size_t lettersOf(const char* name, size_t length, size_t* places)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < length && count <= mostLettersTried; ++i) {
+        if (upperCase(name[i]) != name[i] || (name[i] >= 'A' && name[i] <= 'Z'))
+            places[count++] = i;
+    }
+    return count;
+}
+
+bool triesCases(const Folder* folder, const struct stat& directory, size_t letters)
+{
+    if (folder != nullptr && folder->listing != Listing::unread)
+        return false;
+    return letters <= mostLettersTried &&
+           (size_t(1) << letters) * directoryBytesPerLookup <= static_cast<size_t>(directory.st_size);
+}
+
+// Tries the cases of a name in byte order, upper case first and then with
+// ever more of its letters from the right made lower case, as they sort:
+// the first one there is the case-blind match first in byte order.
+bool firstCase(HostPath path, size_t& length, const char* name, size_t nameLength, const size_t* places,
+               size_t letters, struct stat* status)
+{
+    for (size_t cases = size_t(1) << letters, k = 1; k < cases; ++k) {
+        for (size_t i = 0; i < nameLength; ++i)
+            variant[i] = upperCase(name[i]);
+        for (size_t j = 0; j < letters; ++j) {
+            if ((k >> (letters - 1 - j)) & 1)
+                variant[places[j]] = static_cast<char>(variant[places[j]] - 'A' + 'a');
+        }
+        if (tryEntry(path, length, variant, nameLength, status))
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -288,12 +332,19 @@ Lookup appendEntry(HostPath path, size_t& length, const struct stat& directory, 
         upperName[nameLength] = 0;
         entry = upperName;
         if (memcmp(upperName, name, nameLength) == 0 || !tryEntry(path, length, upperName, nameLength, status)) {
-            path[length] = 0;
-            found = caseBlindEntry(folder, length == 0 ? "/" : path, name, nameLength);
-            entry = bestEntry;
-            // An entry gone since the folder was read is no longer there.
-            if (found == Lookup::found && !tryEntry(path, length, bestEntry, nameLength, status))
-                found = Lookup::missing;
+            size_t places[mostLettersTried + 1];
+            size_t letters = lettersOf(name, nameLength, places);
+            if (triesCases(folder == 0 ? nullptr : &folders[folder - 1], directory, letters)) {
+                entry = variant;
+                found = firstCase(path, length, name, nameLength, places, letters, status) ? Lookup::found
+                                                                                            : Lookup::missing;
+            } else {
+                found = caseBlindEntry(folder, length == 0 ? "/" : path, name, nameLength);
+                entry = bestEntry;
+                // An entry gone since the folder was read is no longer there.
+                if (found == Lookup::found && !tryEntry(path, length, bestEntry, nameLength, status))
+                    found = Lookup::missing;
+            }
         }
     }
     if (found == Lookup::found)
