@@ -66,6 +66,11 @@ def on_drive(tree, drive="C"):
     return {drive + "/" + name: content for name, content in tree.items()}
 
 
+def fillers(folder, count=200):
+    """Empty files that make a folder large."""
+    return {"%s/F%03d.DAT" % (folder, index): b"" for index in range(count)}
+
+
 NO_LINKS = host_only("DOS has no symbolic links")
 ONE_CASE = host_only("DOS names have one case, so two folders cannot differ in it alone")
 HOST_MAP = host_only("the drive map is the host's")
@@ -298,16 +303,25 @@ SCENARIOS = [
              ["REQ.TXT"],
              Expect(report=("out/!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT", "out/!-ABC.zip"],
                     unchanged=["OUT/!-ABC.zip"]), **ONE_CASE),
+    # A name of few letters in a folder of many entries is found by trying
+    # its cases, one of many letters by reading the folder: both take the
+    # first in byte order.
     Scenario("of folders that match case-blind the first in byte order is taken",
              store(drop=["MSG/MAIL2/M_000012.MES"],
-                   files={"MSG/mAil2/M_000012.MES": b"viimeinen\r\n", "MSG/MaIl2/M_000012.MES": b"ensimm\x84inen\r\n",
+                   files={**fillers("MSG"), "MSG/mAil2/M_000012.MES": b"viimeinen\r\n", "MSG/MaIl2/M_000012.MES": b"ensimm\x84inen\r\n",
                           "MSG/Mail2/M_000012.MES": b"keskimm\x84inen\r\n"}), ["REQ.TXT"],
              unpacked(entry(b"000012", b"ensimm\x84inen") + notice(b"000007")), dirs=["OUT"], **ONE_CASE),
     Scenario("of files that match case-blind the first in byte order is taken",
              store(drop=["MSG/MAIL2/M_000012.MES"],
-                   files={"MSG/MAIL2/m_000012.MES": b"viimeinen\r\n", "MSG/MAIL2/M_000012.Mes": b"ensimm\x84inen\r\n",
+                   files={**fillers("MSG/MAIL2"), "MSG/MAIL2/m_000012.MES": b"viimeinen\r\n", "MSG/MAIL2/M_000012.Mes": b"ensimm\x84inen\r\n",
                           "MSG/MAIL2/M_000012.mes": b"keskimm\x84inen\r\n"}), ["REQ.TXT"],
              unpacked(entry(b"000012", b"ensimm\x84inen") + notice(b"000007")), dirs=["OUT"], **ONE_CASE),
+
+    Scenario("of requests that match case-blind the first in byte order is served",
+             store(drop=["REQ.TXT"], files={"Request.txt": request(b"<@ENS"), "reQuest.txt": request(b"<@KES"),
+                                            "request.TXT": request(b"<@VII")}), ["REQUEST.TXT"],
+             Expect(report=("OUT/!-ENS", ENTRY_12 + notice(b"000007")), absent=["Request.txt", "OUT/!-VII"],
+                    unchanged=["reQuest.txt", "request.TXT"]), dirs=["OUT"], **ONE_CASE),
 
     # Links: followed while they stay inside the drives, else no file; what
     # is created replaces a link and never writes through it.

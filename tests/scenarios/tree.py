@@ -155,7 +155,10 @@ def check(scenario, root, exit_code, stdout, stderr=None):
         if find_case_blind(root, name) is None:
             problems.append("%s is gone" % name)
     for name in expect.absent:
-        if find_case_blind(root, name) is not None:
+        # A file laid out under the name must be gone itself; any other
+        # name must match nothing, whatever its case.
+        laid_out = name in scenario.files or name in scenario.links
+        if (os.path.lexists(host_path(root, name)) if laid_out else find_case_blind(root, name) is not None):
             problems.append("%s is still there" % name)
     for name in expect.unchanged:
         path = find_case_blind(root, name)
