@@ -16,7 +16,22 @@ namespace {
 // Set once the kernel has said it has no openat2.
 bool noOpenat2;
 
-// The walk with O_NOFOLLOW at every component, for kernels before openat2.
+// The directory of a path's last component, opened, with the component
+// left in name; the path is given back whole.
+int openParent(char* path, const char** name)
+{
+    char* separator = strrchr(path, '/');
+    *name = separator + 1;
+    if (separator == path)
+        return openOwnDirectory("/", O_PATH | O_DIRECTORY);
+    *separator = 0;
+    int directory = openOwnDirectory(path, O_PATH | O_DIRECTORY);
+    *separator = '/';
+    return directory;
+}
+
+} // namespace
+
 int openByComponents(const char* path, int flags, mode_t mode)
 {
     int directory = open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
@@ -50,22 +65,6 @@ int openByComponents(const char* path, int flags, mode_t mode)
     }
     return -1;
 }
-
-// The directory of a path's last component, opened, with the component
-// left in name; the path is given back whole.
-int openParent(char* path, const char** name)
-{
-    char* separator = strrchr(path, '/');
-    *name = separator + 1;
-    if (separator == path)
-        return openOwnDirectory("/", O_PATH | O_DIRECTORY);
-    *separator = 0;
-    int directory = openOwnDirectory(path, O_PATH | O_DIRECTORY);
-    *separator = '/';
-    return directory;
-}
-
-} // namespace
 
 int openBeneath(const char* path, int flags, mode_t mode)
 {

@@ -13,6 +13,8 @@ namespace host {
 // openat2 with RESOLVE_NO_SYMLINKS where the kernel has it, else one
 // component at a time with O_NOFOLLOW. -1 and errno on failure.
 int openBeneath(const char* path, int flags, mode_t mode);
+// The same one component at a time, as openBeneath does without openat2.
+int openByComponents(const char* path, int flags, mode_t mode);
 
 // unlink(2) and rename(2) of entries of walked directories, each directory
 // opened as openBeneath does; -1 and errno on failure.

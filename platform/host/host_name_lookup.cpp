@@ -285,10 +285,24 @@ bool firstCase(HostPath path, size_t& length, const char* name, size_t nameLengt
     return false;
 }
 
+// What an earlier run in the same process (a test's) found is forgotten:
+// its folders may be gone and their numbers given to others.
+void forgetNames()
+{
+    if (folderCount == 0)
+        return;
+    memset(indexSlots, 0, sizeof indexSlots);
+    memset(bindingSlots, 0, sizeof bindingSlots);
+    nameIndex.used = bindings.used = 0;
+    folderCount = 0;
+    poolUsed = 0;
+}
+
 } // namespace
 
 void setUpNameLookup()
 {
+    forgetNames();
     keepReserveHandle();
 }
 
