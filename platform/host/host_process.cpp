@@ -265,7 +265,8 @@ uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlB
     uint16_t injected;
     if (failureInjected("execute", program, &injected))
         return injected;
-    if (uint16_t code = resolvePath(program, childProgram))
+    PathEnd end;
+    if (uint16_t code = resolveHostPath(program, LastLink::followToProgram, childProgram, &end))
         return code == codePathNotFound ? static_cast<uint16_t>(codeFileNotFound) : code;
     char** arguments = childArgumentsOf(tail);
     flushAllHandles();

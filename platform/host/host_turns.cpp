@@ -31,7 +31,7 @@ void dosAwaitTurn(const char* directory)
         return;
     // Without O_CLOEXEC: the packer keeps the descriptor, and with it the
     // lock, for as long as it runs.
-    int held = open(turnDirectory, O_RDONLY | O_DIRECTORY);
+    int held = open(turnDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (held < 0)
         return;
     // The descriptor stays open to the end of the process: closing it would

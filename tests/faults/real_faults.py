@@ -154,6 +154,46 @@ def too_few_handles(reqsrv, scratch):
     return problems
 
 
+def unlistable_current_directory(reqsrv, scratch, init_name, request_name, code):
+    """A current directory that can be searched but not read (mode 311): a
+    name found as written, in upper case or, having few letters, by trying
+    its cases needs no listing; one that might exist in another case is
+    access denied, not missing. Run as nobody when the tests run as root,
+    for whom every folder reads. The request is given in upper case."""
+    site = os.path.join(scratch, "unlistable")
+    files = {init_name: settings(), request_name: request(numbers=b"12"), "MSG/MAIL2/M_000012.MES": b"viesti\r\n"}
+    lay_out(site, files)
+    os.makedirs(os.path.join(site, "OUT"))
+    drop = None
+    if os.geteuid() == 0:
+        os.chmod(scratch, 0o755)
+        for folder, names, others in os.walk(site):
+            for name in [folder] + [os.path.join(folder, n) for n in names + others]:
+                os.chown(name, 65534, 65534)
+
+        def drop():
+            os.setgid(65534)
+            os.setuid(65534)
+    os.chmod(site, 0o311)
+    try:
+        done = tree.run(reqsrv, [request_name.upper()], site, preexec_fn=drop)
+    finally:
+        os.chmod(site, 0o755)
+    if code != 0:
+        problems = expect_stop(done, code)
+        if not os.path.exists(os.path.join(site, request_name)):
+            problems.append("the request was not kept")
+        return problems
+    problems = [] if done.returncode == 0 and done.stdout == b"" else ["exit code %d, output %r" % (
+        done.returncode, done.stdout)]
+    if os.path.exists(os.path.join(site, request_name)):
+        problems.append("the request was not erased")
+    report = os.path.join(site, "OUT", "!-ABC")
+    if not os.path.exists(report) or tree.read(report) != entry(b"000012", b"viesti"):
+        problems.append("the report does not hold the message from the store")
+    return problems
+
+
 def waiting_on(pid):
     """True once the process sleeps in the kernel, as it does opening a FIFO."""
     try:
@@ -620,6 +660,12 @@ def main():
         ("a full file system gives 101 before a message that cannot be opened",
          lambda s: full_then_unopenable(reqsrv, s)),
         ("too few file handles give 4", lambda s: too_few_handles(reqsrv, s)),
+        ("an unlistable current directory serves a request by exact and upper-case names",
+         lambda s: unlistable_current_directory(reqsrv, s, "INIT.SRV", "REQ.TXT", 0)),
+        ("an unlistable current directory finds a name of few letters in another case",
+         lambda s: unlistable_current_directory(reqsrv, s, "Init.Srv", "REQ.TXT", 0)),
+        ("an unlistable current directory gives 5 for a name it may hold in another case",
+         lambda s: unlistable_current_directory(reqsrv, s, "INIT.SRV", "request.txt", 5)),
         ("SIGINT while waiting ends with 255 and no report",
          lambda s: signal_while_waiting(reqsrv, s, signal.SIGINT, 255, False)),
         ("SIGTERM while waiting ends with 255 and no report",

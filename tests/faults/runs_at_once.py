@@ -2,9 +2,10 @@
 """The invariant of runs at once, under random trouble. Rounds of runs from
 several node directories of one store (each node with its own INIT.SRV
 naming the same store and output directory, spelt in different ways, some
-through links inside the drive), the real zipmove as packer, a few requests
-of each round sharing a requester tag, and some runs killed at random
-moments with SIGKILL or SIGTERM. After each round:
+through links inside the drive), links out of the drive (a message, and a
+report name), the real zipmove as packer, a few requests of each round
+sharing a requester tag, and some runs killed at random moments with
+SIGKILL or SIGTERM. After each round:
 
 - a request that is gone was served; one still in place is unchanged and
   its run was killed (a run nobody killed ends 0);
@@ -43,12 +44,6 @@ ROUNDS = 6
 RUNS_PER_ROUND = 12
 TAGS = [b"AAA", b"BBB", b"CCC"]
 
-# Links that leave the drive are treated as absent: a message file that is
-# such a link gets the not-found notice, and a report name that is one is
-# never written through. This needs the host's paths resolved beneath the
-# drive (branch r16-paths); until that is merged the variant is skipped.
-LINKS_LEAVING_DRIVE_ABSENT = False
-
 # Where each node's INIT.SRV puts the store and the output: the same two
 # folders, by drive, by "/", through links inside the drive, and relative.
 NODES = {
@@ -71,7 +66,7 @@ class Store:
     """Drive C: with the store, its nodes, the packer, folders that differ
     only in case, links inside the drive; and a folder outside it."""
 
-    def __init__(self, root, zipmove, outside_links):
+    def __init__(self, root, zipmove):
         self.drive = os.path.join(root, "C")
         self.outside = os.path.join(root, "OUTSIDE")
         self.out = os.path.join(self.drive, "OUT")
@@ -90,12 +85,11 @@ class Store:
         os.makedirs(os.path.join(self.drive, "out"))
         self.link("LINKMSG", "MSG")
         self.link("OUTLINK", "OUT")
-        self.outside_links = outside_links
-        if outside_links:
-            self.write_outside("SECRET", b"salainen\r\n")
-            self.write_outside("TARGET", b"ulkopuolinen\r\n")
-            self.link("MSG/MAIL8/M_000018.MES", os.path.join(self.outside, "SECRET"))
-            self.contents[18] = notice(b"000018")
+        # A message that is a link out of the drive stands for no file.
+        self.write_outside("SECRET", b"salainen\r\n")
+        self.write_outside("TARGET", b"ulkopuolinen\r\n")
+        self.link("MSG/MAIL8/M_000018.MES", os.path.join(self.outside, "SECRET"))
+        self.contents[18] = notice(b"000018")
         for node, (messages, output) in NODES.items():
             self.write(node + "/INIT.SRV", settings(message_root=messages, output_dir=output))
         os.makedirs(os.path.join(self.drive, "UTIL"))
@@ -183,8 +177,9 @@ def plan_round(rng, store, first_index):
     for i in range(RUNS_PER_ROUND):
         numbers = rng.sample(store.numbers(), rng.randint(1, 3))
         runs.append(Run(first_index + i, rng.choice(sorted(NODES)), rng.choice(TAGS), numbers, store))
-    if store.outside_links:
-        runs.append(Run(first_index + RUNS_PER_ROUND, "NODE1", b"LNK", [11], store))
+    # A request whose report name is a link out of the drive, laid out anew
+    # each round: the report replaces the link, and its target stays.
+    runs.append(Run(first_index + RUNS_PER_ROUND, "NODE1", b"LNK", [11], store))
     # A kill at a moment of the whole round, or one while the run's packer
     # runs: the run's turn then lies with the packer alone.
     kills = []
@@ -274,20 +269,19 @@ def check_round(store, runs, before, outside_before):
     return problems
 
 
-def run_seed(reqsrv, zipmove, seed, outside_links):
+def run_seed(reqsrv, zipmove, seed):
     """The problems found, and how many runs were served and killed."""
     rng = random.Random(seed)
     root = tempfile.mkdtemp(prefix="reqsrv-at-once-")
     problems = []
     served = killed = 0
     try:
-        store = Store(root, zipmove, outside_links)
+        store = Store(root, zipmove)
         for round_number in range(ROUNDS):
             for name in os.listdir(store.out):
                 os.remove(os.path.join(store.out, name))
             runs, kills = plan_round(rng, store, round_number * 100)
-            if outside_links:
-                os.symlink(os.path.join(store.outside, "TARGET"), os.path.join(store.out, "!-LNK"))
+            os.symlink(os.path.join(store.outside, "TARGET"), os.path.join(store.out, "!-LNK"))
             for run in runs:
                 with open(run.path, "wb") as f:
                     f.write(run.request)
@@ -325,25 +319,19 @@ def main():
     parser.add_argument("--seed", type=int, action="append", help="run these seeds alone")
     options = parser.parse_args()
     seeds = options.seed or [FIXED_SEED, random.SystemRandom().randrange(1 << 30)]
-    variants = [False, True] if LINKS_LEAVING_DRIVE_ABSENT else [False]
-    if not LINKS_LEAVING_DRIVE_ABSENT:
-        print("skip links leaving the drive: they need the host's paths resolved beneath the drive")
     failed = 0
     for seed in seeds:
-        for outside_links in variants:
-            name = "seed %d%s" % (seed, ", links leaving the drive" if outside_links else "")
-            print("     %s ..." % name, flush=True)
-            problems, served, killed = run_seed(os.path.abspath(options.reqsrv), os.path.abspath(options.zipmove),
-                                                seed, outside_links)
-            name += ": %d runs served, %d killed" % (served, killed)
-            if problems:
-                failed += 1
-                print("FAIL %s" % name)
-                for problem in problems:
-                    print("    " + problem)
-            else:
-                print("ok   %s" % name)
-    print("%d passed, %d failed" % (len(seeds) * len(variants) - failed, failed))
+        print("     seed %d ..." % seed, flush=True)
+        problems, served, killed = run_seed(os.path.abspath(options.reqsrv), os.path.abspath(options.zipmove), seed)
+        name = "seed %d: %d runs served, %d killed" % (seed, served, killed)
+        if problems:
+            failed += 1
+            print("FAIL %s" % name)
+            for problem in problems:
+                print("    " + problem)
+        else:
+            print("ok   %s" % name)
+    print("%d passed, %d failed" % (len(seeds) - failed, failed))
     return 1 if failed else 0
 
 
