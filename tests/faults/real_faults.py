@@ -232,7 +232,8 @@ def signal_while_waiting(reqsrv, scratch, number, code, report, place=None):
 def packer_dispositions(reqsrv, scratch):
     """Started with SIGINT ignored, the program puts its own handler in place
     and swaps the one it found back for the packer: the packer inherits the
-    ignored SIGINT (a handler of the program's own would not survive exec)."""
+    ignored SIGINT (a handler of the program's own would not survive exec),
+    and SIGPIPE and SIGXFSZ at their default, as the program found them."""
     site = os.path.join(scratch, "dispositions")
     lay_out(site, {"INIT.SRV": settings(message_root=b"C:\\MSG\\"), "REQ.TXT": request(numbers=b"7")})
     os.makedirs(os.path.join(site, "OUT"))
@@ -252,6 +253,10 @@ def packer_dispositions(reqsrv, scratch):
         return problems + ["the packer did not run"]
     if not ignored & (1 << (signal.SIGINT - 1)):
         problems.append("the packer did not get the SIGINT disposition the program found")
+    # The program ignores these for its own writes; the packer gets them back.
+    for number in (signal.SIGPIPE, signal.SIGXFSZ):
+        if ignored & (1 << (number - 1)):
+            problems.append("the packer got %s ignored, which the program found at its default" % number.name)
     return problems
 
 
