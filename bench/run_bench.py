@@ -41,6 +41,11 @@ FULL_JOB_CASES = ((40, 4 * KIB), (10, 1 * MIB))
 # bytes; and the usual lines with now and then a long one or one ended by
 # LF alone. The script's grep gives the program's bytes on the first only;
 # the others are checked against model_report.
+# Other files beside INIT.SRV and in OUT: a request served among few of
+# them and among many, 10 numbers over 1 KiB messages.
+CROWDED = (100, 10000)
+CROWDED_COUNT = 10
+CROWDED_RUNS = 21
 SHAPES = ("short", "lf", "long", "mix")
 SHAPE_CASE = (40, 1 * MIB)
 SCRIPT_SHAPES = ("usual", "short")
@@ -439,6 +444,78 @@ def strace_summary(options, store, count):
         print(f.read().rstrip())
 
 
+def crowded_store(options, others):
+    store = Store(os.path.join(options.scratch, "crowded-%d" % others), 1 * KIB)
+    for index in range(others):
+        for name in ("F%05d.DAT" % index, os.path.join("OUT", "!-U%05d.zip" % index)):
+            with open(os.path.join(store.root, name), "wb"):
+                pass
+    return store
+
+
+OPENED_FOR_LISTING = re.compile(r'^(\d+)\s+openat2?\((?:AT_FDCWD, )?"([^"]*)", \{?(?:flags=)?([A-Z_|]+)')
+
+
+def listings(options, store, packer_dir):
+    """The folders each process opened for listing, from strace: a dict of
+    pid to the list of folders, in order."""
+    strace = shutil.which("strace")
+    if strace is None:
+        return None
+    store.clear_output()
+    out = os.path.join(options.scratch, "listings.out")
+    subprocess.run([strace, "-f", "-o", out, "-e", "trace=openat,openat2", options.reqsrv,
+                    store.write_request(CROWDED_COUNT)], cwd=store.root, env=environment(store, packer_dir),
+                   capture_output=True)
+    store.clear_output()
+    opened = {}
+    with open(out) as f:
+        for line in f:
+            found = OPENED_FOR_LISTING.match(line)
+            if found and "O_DIRECTORY" in found.group(3) and "O_PATH" not in found.group(3) and "= -1" not in line:
+                opened.setdefault(found.group(1), []).append(found.group(2))
+    return opened
+
+
+def crowded_folders(options):
+    """A request beside many other files costs about what it costs beside
+    few: each folder is listed at most once a run, and only when a name
+    is not found as written or in upper case."""
+    print()
+    print("a request of %d numbers beside other files in the INIT.SRV folder and in OUT (%d runs, medians):"
+          % (CROWDED_COUNT, CROWDED_RUNS))
+    runs = options.runs
+    options.runs = CROWDED_RUNS
+    timings = {}
+    try:
+        for others in CROWDED:
+            store = crowded_store(options, others)
+            packer_dir = install_packer(options, store) if options.zipmove else None
+            measure_program(options, store, CROWDED_COUNT)  # warms the page cache
+            report = measure_program(options, store, CROWDED_COUNT)
+            full = measure_program(options, store, CROWDED_COUNT, packer_dir) if packer_dir else None
+            timings[others] = (report, full)
+            opened = listings(options, store, packer_dir)
+            if opened is None:
+                seen = "not counted (strace not installed)"
+            else:
+                twice = sorted({f for folders in opened.values() for f in folders if folders.count(f) > 1})
+                seen = "%d folders listed by %d processes, %s" % (
+                    sum(len(v) for v in opened.values()), len(opened),
+                    "each at most once" if not twice else "twice: " + ", ".join(twice))
+            print("  %5d others: report only %s ms, with the packer %s ms; %s" % (
+                others, ms(report.wall), ms(full.wall) if full else "-", seen), flush=True)
+            store.remove()
+    finally:
+        options.runs = runs
+    few, many = timings[CROWDED[0]], timings[CROWDED[1]]
+    for name, index in (("report only", 0), ("with the packer", 1)):
+        if few[index] and many[index]:
+            ratio = many[index].wall / few[index].wall
+            print("target %d others / %d others <= 1.2, %s: %.2f -> %s"
+                  % (CROWDED[1], CROWDED[0], name, ratio, "met" if ratio <= 1.2 else "NOT met"))
+
+
 def build(options):
     build_dir = os.path.join(TOP, "build-bench")
     if options.reqsrv:
@@ -514,6 +591,7 @@ def main():
     parser.add_argument("--quick", action="store_true", help="messages of at most 1 MiB, 3 runs")
     parser.add_argument("--profile", action="store_true", help="also print callgrind_annotate and strace -c")
     parser.add_argument("--scratch", help="folder for the stores (default: a new one in the temp folder)")
+    parser.add_argument("--crowded", action="store_true", help="only the case of folders crowded with other files")
     parser.add_argument("--baseline", help="another build of reqsrv, timed beside the program in every case "
                                            "(its ratio to the floor in the column b/floor)")
     options = parser.parse_args()
@@ -532,20 +610,29 @@ def main():
     options.scratch = options.scratch or tempfile.mkdtemp(prefix="reqsrv-bench-")
     os.makedirs(options.scratch, exist_ok=True)
 
+    if options.crowded:
+        try:
+            crowded_folders(options)
+        finally:
+            if made_scratch:
+                shutil.rmtree(options.scratch, ignore_errors=True)
+        return
+
     print("reqsrv benchmark: %s" % options.reqsrv)
     print("cores: %d; runs per case: %d (%d for 16 MiB messages); medians shown; "
           "every 10th number from the 6th on has no message"
           % (os.cpu_count(), options.runs, min(options.runs, 3)))
     print("program: report only, no packer on the search path; script: bash reference_serve.sh --no-pack; "
           "floor: cat of the same message files into one file")
-    print()
-    print(HEADER + (" %8s" % "b/floor" if options.baseline else ""))
     results = {}
     shape_results = {}
     per_byte = {}
     callgrind = None
     full_rows = []
     try:
+        crowded_folders(options)
+        print()
+        print(HEADER + (" %8s" % "b/floor" if options.baseline else ""))
         for size in options.sizes:
             store = Store(os.path.join(options.scratch, "store-%d" % size), size)
             for count in [c for s, c in cases(options) if s == size]:

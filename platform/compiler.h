@@ -59,9 +59,9 @@ typedef uint8_t* FarSegment;
 #endif
 
 // The longest path the target takes, the longest command tail it passes a
-// child, and the longest file name before its extension that it keeps
-// whole: 79, 126 and 8 on DOS, where the build sets them. DOS cuts a longer
-// name to 8 characters, which names another file.
+// child, and the longest file name before its extension and extension that
+// it keeps whole: 79, 126, 8 and 3 on DOS, where the build sets them. DOS
+// cuts a longer name to 8.3, which names another file.
 #ifndef REQSRV_PATH_LIMIT
 #define REQSRV_PATH_LIMIT 255
 #endif
@@ -71,9 +71,13 @@ typedef uint8_t* FarSegment;
 #ifndef REQSRV_NAME_LIMIT
 #define REQSRV_NAME_LIMIT 255
 #endif
+#ifndef REQSRV_EXTENSION_LIMIT
+#define REQSRV_EXTENSION_LIMIT 255
+#endif
 constexpr uint16_t targetPathLimit = REQSRV_PATH_LIMIT;
 constexpr uint16_t targetTailLimit = REQSRV_TAIL_LIMIT;
 constexpr uint16_t targetNameLimit = REQSRV_NAME_LIMIT;
+constexpr uint16_t targetExtensionLimit = REQSRV_EXTENSION_LIMIT;
 // Paths, tails and names are held in BoundedText, whose length is one byte.
 static_assert(targetPathLimit <= UINT8_MAX && targetTailLimit <= UINT8_MAX && targetNameLimit <= UINT8_MAX,
               "a target limit does not fit a BoundedText's byte-sized capacity");

@@ -83,10 +83,11 @@ void dosConsoleOutput(uint8_t character);
 InterruptVector dosGetVector(uint8_t number);
 void dosSetVector(uint8_t number, InterruptVector vector);
 
-// Waits until no other run started in the same current directory is under
-// way, and keeps this run's turn until the process ends. A target that runs
-// one program at a time has nothing to wait for.
-void dosAwaitTurn();
+// Waits until no other run that writes into the directory is under way,
+// and keeps this run's turn until the process and the programs it starts
+// have ended, however they end. A target that runs one program at a time
+// has nothing to wait for.
+void dosAwaitTurn(const char* directory);
 
 // 48h: a block of paragraphs (16 bytes each) beside the program's image,
 // given back by DOS when the program ends. 8 when there is too little.

@@ -15,6 +15,7 @@ enum : uint16_t {
     codeAccessDenied = 5,
     codeInvalidHandle = 6,
     codeNotEnoughMemory = 8,
+    codeBadEnvironment = 10,
     codeInvalidDrive = 15,
     codeNotSameDevice = 17,
     codeNegativeSeek = 131,

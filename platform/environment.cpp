@@ -22,7 +22,7 @@ static bool entryBeginsWithKey(uint16_t entry)
     return true;
 }
 
-void environmentValue(TextSpan name, BoundedText<255>& value)
+char environmentValue(TextSpan name, BoundedText<255>& value)
 {
     clear(value);
     formKey(name);
@@ -31,14 +31,17 @@ void environmentValue(TextSpan name, BoundedText<255>& value)
         uint16_t place = entry;
         if (entryBeginsWithKey(entry)) {
             place = static_cast<uint16_t>(entry + key.length);
-            for (uint8_t character; (character = dosEnvironmentByte(place)) != 0; ++place)
-                appendCharacter(value, static_cast<char>(character));
-            return;
+            for (uint8_t character; (character = dosEnvironmentByte(place)) != 0; ++place) {
+                if (!appendCharacter(value, static_cast<char>(character)))
+                    return static_cast<char>(character);
+            }
+            return 0;
         }
         while (dosEnvironmentByte(place) != 0 && place != 0xFFFF)
             ++place;
         if (place == 0xFFFF)
-            return;
+            return 0;
         entry = static_cast<uint16_t>(place + 1);
     }
+    return 0;
 }

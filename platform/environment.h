@@ -6,6 +6,7 @@
 
 // The value of the first entry that begins with the name (cut to 31
 // characters, a to z in upper case) and "=", cut to 255; empty without one.
-void environmentValue(TextSpan name, BoundedText<255>& value);
+// Gives the first character cut off, or 0 when the value is whole.
+char environmentValue(TextSpan name, BoundedText<255>& value);
 
 #endif

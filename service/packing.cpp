@@ -26,6 +26,17 @@ static void eraseOldArchive(TextFile& archiveFile, TextSpan outputDir, TextSpan 
     stopOnIoFailure();
 }
 
+// A search path cut inside its last entry would search another directory
+// (C:\UTILX cut to C:\UTIL): the entry cut is left out, the whole ones are
+// searched.
+static void dropCutEntry(BoundedText<255>& list, char firstDropped)
+{
+    if (firstDropped == 0 || firstDropped == ';')
+        return;
+    while (list.length > 0 && list.bytes[list.length - 1] != ';')
+        --list.length;
+}
+
 // A tail that the target would cut could name another report, which "-m"
 // would then move into this archive: such a tail is not run at all.
 static void runPacker(TextSpan packer, TextSpan reportName)
@@ -41,7 +52,7 @@ static void runPacker(TextSpan packer, TextSpan reportName)
 void packReport(TextFile& archiveFile, TextSpan outputDir, TextSpan requesterTag, TextSpan reportName)
 {
     eraseOldArchive(archiveFile, outputDir, requesterTag);
-    environmentValue(literal("path"), searchPath);
+    dropCutEntry(searchPath, environmentValue(literal("path"), searchPath));
     findFullPath(literal("pkzip.exe"), span(searchPath), fullPath);
     if (fullPath.length == 0)
         return;

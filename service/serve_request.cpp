@@ -18,14 +18,33 @@ static PathText reportName;
 static TextFile requestFile;
 static TextFile workFile;
 static TextFile reportFile;
+static char turnDirectory[targetPathLimit + 1];
+
+// Runs that write into one output directory take turns on it, whatever
+// directory each started in. The directory is the output directory up to
+// its last "\", "/" or ":": what a line of 70 characters has behind that
+// is the start of the report's own name. Nothing left is the current one.
+static void awaitOutputTurn(TextSpan outputDir)
+{
+    uint16_t length = outputDir.length;
+    while (length > 0) {
+        char last = outputDir.bytes[length - 1];
+        if (last == '\\' || last == '/' || last == ':')
+            break;
+        --length;
+    }
+    // At most 70 characters: the copy always fits.
+    (void)copyAsPath(TextSpan{outputDir.bytes, length}, turnDirectory, sizeof turnDirectory);
+    dosAwaitTurn(turnDirectory);
+}
 
 void serveRequest()
 {
     installHandlers();
     if (argumentCount() != 1)
         endProgram(0);
-    dosAwaitTurn();
     readServerSettings(workFile, settings);
+    awaitOutputTurn(span(settings.outputDir));
     readServiceRequest(requestFile, argumentText(1), request);
     formReportName(span(settings.outputDir), span(request.requesterTag), reportName);
     writeReport(reportFile, workFile, span(reportName), span(settings.messageRoot), request);

@@ -11,7 +11,7 @@ extern "C" {
 }
 
 // DOS runs one program at a time: no other run can be under way.
-void dosAwaitTurn()
+void dosAwaitTurn(const char*)
 {
 }
 

@@ -12,6 +12,10 @@ namespace {
 const int breakSignals[] = {SIGINT, SIGTERM, SIGHUP};
 const int breakSignalCount = sizeof breakSignals / sizeof breakSignals[0];
 
+const int writeSignals[] = {SIGXFSZ, SIGPIPE};
+// Those of them that had their default action before they were ignored.
+sigset_t writeSignalsDefault;
+
 struct sigaction dispositionBefore[breakSignalCount];
 bool passedOn[breakSignalCount];
 
@@ -79,6 +83,19 @@ void reap(pid_t child)
 
 namespace host {
 
+void ignoreWriteSignals()
+{
+    sigemptyset(&writeSignalsDefault);
+    for (int number : writeSignals) {
+        struct sigaction before;
+        // Reading and setting the action of a valid signal cannot fail.
+        (void)sigaction(number, nullptr, &before);
+        if (before.sa_handler == SIG_DFL)
+            sigaddset(&writeSignalsDefault, number);
+        (void)signal(number, SIG_IGN);
+    }
+}
+
 int runChild(const char* program, char** arguments, bool* broken)
 {
     sigset_t breaks;
@@ -91,15 +108,21 @@ int runChild(const char* program, char** arguments, bool* broken)
     sigprocmask(SIG_BLOCK, &breaks, &maskBefore);
     breakCame = 0;
     childToBreak = 0;
-    sigset_t passed;
-    takeOverBreaks(breaks, &passed);
+    sigset_t defaulted;
+    takeOverBreaks(breaks, &defaulted);
+    for (int number : writeSignals) {
+        if (sigismember(&writeSignalsDefault, number) == 1)
+            sigaddset(&defaulted, number);
+    }
 
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setsigmask(&attributes, &maskBefore);
-    posix_spawnattr_setsigdefault(&attributes, &passed);
+    posix_spawnattr_setsigdefault(&attributes, &defaulted);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t child;
+    // No file actions: the child keeps every descriptor without
+    // close-on-exec, the one that holds the run's turn among them.
     int error = posix_spawn(&child, program, nullptr, &attributes, arguments, environ);
     posix_spawnattr_destroy(&attributes);
     // A break that came during a start that failed is taken too.

@@ -6,6 +6,12 @@
 
 namespace host {
 
+// SIGXFSZ and SIGPIPE ignored, so that a write past the file-size limit or
+// into a pipe that nobody reads fails with its error (EFBIG, EPIPE) and the
+// program ends with its own code, tidying up as after any failed write. A
+// child starts with the disposition each had before.
+void ignoreWriteSignals();
+
 // Gives posix_spawn's error, 0 when the child ran. *broken tells whether a
 // break came while it ran; then the break signals stay blocked, so that the
 // caller can end the run as a break without another one cutting in.

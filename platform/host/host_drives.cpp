@@ -3,8 +3,13 @@
 #include "host_name_lookup.h"
 #include "letter_case.h"
 
+#include "host_path_walk.h"
+
+#include <errno.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace host {
@@ -48,14 +53,34 @@ bool isDotDot(const char* name, size_t length)
     return length == 2 && name[0] == '.' && name[1] == '.';
 }
 
-void mapDrive(int drive, const char* directory, size_t length)
+[[noreturn]] void refuseDriveMap(const char* entry, size_t length, const char* why)
 {
-    long rootLength = canonicalForm(directory, length, mappedRoot);
-    if (rootLength < 0)
-        return;
-    drives[drive].mapped = true;
-    drives[drive].rootLength = static_cast<size_t>(rootLength);
-    memcpy(drives[drive].root, mappedRoot, drives[drive].rootLength + 1);
+    // Nothing else was done yet: the line is all the operator gets.
+    (void)fprintf(stderr, "%s: REQSRV_DRIVES entry \"%.*s\": %s\n", program_invocation_short_name,
+                  static_cast<int>(length), entry, why);
+    _exit(codeInvalidDrive);
+}
+
+bool isDirectory(const char* path)
+{
+    struct stat status;
+    return stat(path[0] == 0 ? "/" : path, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+void mapDrive(const char* entry, size_t length)
+{
+    char letter = upperCase(entry[0]);
+    if (length < 3 || entry[1] != '=' || letter < 'A' || letter > 'Z')
+        refuseDriveMap(entry, length, "not a drive letter, \"=\" and a directory");
+    Drive& drive = drives[letter - 'A'];
+    if (drive.mapped)
+        refuseDriveMap(entry, length, "the drive is mapped twice");
+    long rootLength = canonicalForm(entry + 2, length - 2, mappedRoot);
+    if (rootLength < 0 || !isDirectory(mappedRoot))
+        refuseDriveMap(entry, length, "no such directory");
+    drive.mapped = true;
+    drive.rootLength = static_cast<size_t>(rootLength);
+    memcpy(drive.root, mappedRoot, drive.rootLength + 1);
 }
 
 void readDriveMap()
@@ -70,17 +95,12 @@ void readDriveMap()
     currentPath[0] = 0;
     const char* map = getenv("REQSRV_DRIVES");
     if (map == nullptr || *map == 0) {
-        mapDrive(driveC, "/", 1);
+        mapDrive("C=/", 3);
         return;
     }
     for (const char* entry = map;; ++entry) {
         const char* end = strchr(entry, ';');
-        size_t length = end == nullptr ? strlen(entry) : static_cast<size_t>(end - entry);
-        if (length >= 3 && entry[1] == '=') {
-            char letter = upperCase(entry[0]);
-            if (letter >= 'A' && letter <= 'Z')
-                mapDrive(letter - 'A', entry + 2, length - 2);
-        }
+        mapDrive(entry, end == nullptr ? strlen(entry) : static_cast<size_t>(end - entry));
         if (end == nullptr)
             return;
         entry = end;
@@ -179,6 +199,11 @@ size_t driveRootLength(int drive)
     return drives[drive].rootLength;
 }
 
+const char* driveRoot(int drive)
+{
+    return drives[drive].root;
+}
+
 // A current directory that no drive holds, or one the host cannot name,
 // leaves the program without a current drive: every path that leans on it
 // is refused rather than taken from some other directory.
@@ -221,7 +246,7 @@ bool currentDirectory(int drive, char* directory, size_t capacity)
     return true;
 }
 
-uint16_t resolvePath(const char* dosPath, HostPath hostPath)
+uint16_t resolveHostPath(const char* dosPath, LastLink lastLink, HostPath hostPath, PathEnd* end)
 {
     int drive = current;
     const char* rest = dosPath;
@@ -240,22 +265,13 @@ uint16_t resolvePath(const char* dosPath, HostPath hostPath)
     logicalPath[logicalPathLength] = 0;
     if (!addDosComponents(rest))
         return codePathNotFound;
+    return walkBeneath(drive, logicalPath, logicalPathLength, lastLink, hostPath, end);
+}
 
-    size_t length = drives[drive].rootLength;
-    memcpy(hostPath, drives[drive].root, length + 1);
-    size_t at = 0;
-    while (at < logicalPathLength) {
-        size_t start = at + 1;
-        size_t end = start;
-        while (end < logicalPathLength && logicalPath[end] != '/')
-            ++end;
-        if (!appendEntry(hostPath, length, logicalPath + start, end - start, end == logicalPathLength))
-            return codePathNotFound;
-        at = end;
-    }
-    if (length == 0)
-        memcpy(hostPath, "/", 2);
-    return 0;
+uint16_t resolvePath(const char* dosPath, HostPath hostPath)
+{
+    PathEnd end;
+    return resolveHostPath(dosPath, LastLink::follow, hostPath, &end);
 }
 
 } // namespace host

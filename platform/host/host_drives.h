@@ -1,14 +1,15 @@
 // DOS drive letters over host directories. REQSRV_DRIVES maps letters to
 // directories ("C=/srv/bbs;D=/mnt/d"); without it C: is the host's root.
-// A DOS path resolves component by component, each name looked up as
-// host_name_lookup.h does. Every path lives in fixed static storage:
-// nothing here allocates.
+// A DOS path resolves component by component beneath its drive's
+// directory, as host_path_walk.h does. Every path lives in fixed static
+// storage: nothing here allocates.
 #ifndef REQSRV_PLATFORM_HOST_HOST_DRIVES_H
 #define REQSRV_PLATFORM_HOST_HOST_DRIVES_H
 
 #include <limits.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/stat.h>
 
 namespace host {
 
@@ -16,6 +17,11 @@ namespace host {
 const size_t hostPathCapacity = PATH_MAX;
 typedef char HostPath[hostPathCapacity];
 
+// Reads the drive map. A map that is not a ";"-separated list of
+// "letter=directory" entries, that names a letter twice or a directory that
+// does not exist ends the program at once with a line on standard error
+// naming the entry and exit code 15 (invalid drive), before anything else
+// is looked at.
 void setUpDrives();
 // The drive that holds the current directory (0 is A), or -1 when no mapped
 // drive holds it: then every path without a drive of its own fails with 3.
@@ -25,16 +31,40 @@ bool driveMapped(int drive);
 // directory; false when it does not fit in capacity bytes with its NUL.
 bool currentDirectory(int drive, char* directory, size_t capacity);
 
-// The host path for a DOS path. Gives 0, or 3 when the drive is not mapped,
-// a directory of the path is missing or the host path would not fit; the
-// last component may be missing.
+// What a resolved path ends in: whether its last component names an entry
+// (and that entry's lstat status) or not, and then whether the folder could
+// not be listed, so that the name may exist in another case.
+struct PathEnd {
+    bool exists;
+    bool unlisted;
+    struct stat status;
+};
+
+// The host path for a DOS path, resolved beneath the drives: no ".." and
+// no link in it, each link on the way followed only where its target stays
+// inside a mapped drive. Gives 0, or 3 when the drive is not mapped, a
+// directory of the path is missing or leaves the drives, or the host path
+// would not fit; 2 when the file itself is a link that leaves the drives;
+// 5 when a folder on the way cannot be listed and the name may exist in
+// another case. The last component may be missing.
 uint16_t resolvePath(const char* dosPath, HostPath hostPath);
+// What becomes of a last component that is a link: kept (the link itself is
+// the entry, as for what is created, erased or renamed), followed as every
+// other link, or followed also out of the drives when it names a program
+// (a DOS program's name, .EXE or .COM, and an executable file), as the
+// packer may be installed.
+enum class LastLink : uint8_t { keep, follow, followToProgram };
+
+// The same, with what the path ends in.
+uint16_t resolveHostPath(const char* dosPath, LastLink lastLink, HostPath hostPath, PathEnd* end);
 
 // The drive whose directory holds a canonical host path, the longest match
 // winning; -1 when none does. Its directory is the path's first
 // driveRootLength(drive) bytes.
 int driveHolding(const char* path, size_t length);
 size_t driveRootLength(int drive);
+// The drive's directory in canonical form, empty for the host's root.
+const char* driveRoot(int drive);
 
 // The canonical form of a path (length bytes) into form, empty for the
 // host's root; the path itself when it has none. Gives its length, or -1

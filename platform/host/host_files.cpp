@@ -1,5 +1,6 @@
 // The DOS file functions over POSIX.
 #include "dos.h"
+#include "host_beneath.h"
 #include "host_buffers.h"
 #include "host_deferred_break.h"
 #include "host_drives.h"
@@ -21,23 +22,31 @@ using namespace host;
 
 namespace {
 
-// The host paths of the one or two names a call takes.
+// The host paths of the one or two names a call takes, and what they end in.
 HostPath hostPath;
 HostPath hostTarget;
+HostPath hostFollowed;
+PathEnd pathEnd;
+PathEnd targetEnd;
 
-// Resolves the name, refusing one longer than a DOS name may be here.
-uint16_t hostPathOf(const char* path, HostPath hostPath)
+// Resolves the name, refusing one longer than a DOS name may be here. What
+// is created, erased or renamed is a link itself, never what it points to.
+uint16_t hostPathOf(const char* path, LastLink lastLink, HostPath hostPath, PathEnd* end)
 {
     if (strlen(path) > targetPathLimit)
         return codePathNotFound;
-    return resolvePath(path, hostPath);
+    return resolveHostPath(path, lastLink, hostPath, end);
 }
 
-// ENOENT below a missing directory is "path not found", as on DOS.
-uint16_t missingOrError(char* hostPath, int error)
+// ENOENT below a missing directory is "path not found", as on DOS; a name
+// missing from a folder that cannot be listed may be there in another case,
+// so its access is denied.
+uint16_t missingOrError(char* hostPath, const PathEnd& end, int error)
 {
     if (error != ENOENT)
         return dosErrorOf(error);
+    if (end.unlisted)
+        return codeAccessDenied;
     // The parent is looked at in place, the last "/" cut off for a moment.
     char* lastSeparator = strrchr(hostPath, '/');
     if (lastSeparator == hostPath)
@@ -59,13 +68,11 @@ bool isReadOnly(const struct stat& status)
     return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-uint16_t openPath(const char* path, int flags, DosHandle* handle)
+uint16_t openResolved(int flags, DosHandle* handle)
 {
-    if (uint16_t code = hostPathOf(path, hostPath))
-        return code;
-    int descriptor = open(hostPath, flags | O_CLOEXEC, 0666);
+    int descriptor = openBeneath(hostPath, flags, 0666);
     if (descriptor < 0)
-        return missingOrError(hostPath, errno);
+        return missingOrError(hostPath, pathEnd, errno);
     struct stat status;
     if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
         // Nothing was written through it, so its close loses nothing.
@@ -86,12 +93,17 @@ uint16_t dosCreate(const char* path, DosHandle* handle)
     uint16_t injected;
     if (failureInjected("create", path, &injected))
         return injected;
-    if (uint16_t code = hostPathOf(path, hostPath))
+    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
         return code;
-    struct stat status;
-    if (stat(hostPath, &status) == 0 && (S_ISDIR(status.st_mode) || isReadOnly(status)))
+    // A file is created, never written through a link: a link of the
+    // name gives way to the new file, and what it points to stays as it is.
+    if (pathEnd.exists && S_ISLNK(pathEnd.status.st_mode)) {
+        if (unlinkBeneath(hostPath) != 0 && errno != ENOENT)
+            return dosErrorOf(errno);
+    } else if (pathEnd.exists && (S_ISDIR(pathEnd.status.st_mode) || isReadOnly(pathEnd.status))) {
         return codeAccessDenied;
-    return openPath(path, O_WRONLY | O_CREAT | O_TRUNC, handle);
+    }
+    return openResolved(O_WRONLY | O_CREAT | O_TRUNC, handle);
 }
 
 uint16_t dosOpenForReading(const char* path, DosHandle* handle)
@@ -101,7 +113,9 @@ uint16_t dosOpenForReading(const char* path, DosHandle* handle)
     uint16_t injected;
     if (failureInjected("open", path, &injected))
         return injected;
-    return openPath(path, O_RDONLY, handle);
+    if (uint16_t code = hostPathOf(path, LastLink::follow, hostPath, &pathEnd))
+        return code;
+    return openResolved(O_RDONLY, handle);
 }
 
 uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count)
@@ -162,15 +176,14 @@ uint16_t dosDelete(const char* path)
     uint16_t injected;
     if (failureInjected("delete", path, &injected))
         return injected;
-    if (uint16_t code = hostPathOf(path, hostPath))
+    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
         return code;
-    struct stat status;
-    if (lstat(hostPath, &status) != 0)
-        return missingOrError(hostPath, errno);
-    if (S_ISDIR(status.st_mode) || isReadOnly(status))
+    if (!pathEnd.exists)
+        return missingOrError(hostPath, pathEnd, ENOENT);
+    if (S_ISDIR(pathEnd.status.st_mode) || isReadOnly(pathEnd.status))
         return codeAccessDenied;
-    if (unlink(hostPath) != 0)
-        return dosErrorOf(errno);
+    if (unlinkBeneath(hostPath) != 0)
+        return missingOrError(hostPath, pathEnd, errno);
     return 0;
 }
 
@@ -179,16 +192,19 @@ uint16_t dosRename(const char* from, const char* to)
     uint16_t injected;
     if (failureInjected("rename", from, &injected))
         return injected;
-    if (uint16_t code = hostPathOf(from, hostPath))
+    if (uint16_t code = hostPathOf(from, LastLink::keep, hostPath, &pathEnd))
         return code;
-    if (uint16_t code = hostPathOf(to, hostTarget))
+    if (uint16_t code = hostPathOf(to, LastLink::keep, hostTarget, &targetEnd))
         return code;
-    struct stat status;
-    if (lstat(hostPath, &status) != 0)
-        return missingOrError(hostPath, errno);
-    if (lstat(hostTarget, &status) == 0)
-        return codeAccessDenied;
-    if (rename(hostPath, hostTarget) != 0)
+    if (!pathEnd.exists)
+        return missingOrError(hostPath, pathEnd, ENOENT);
+    // The new name must name no file. A link there that leads out of the
+    // drives names none, and the rename replaces the link itself.
+    PathEnd followed;
+    uint16_t target = hostPathOf(to, LastLink::follow, hostFollowed, &followed);
+    if (target == 0 ? followed.exists : target != codeFileNotFound)
+        return target == 0 ? static_cast<uint16_t>(codeAccessDenied) : target;
+    if (renameBeneath(hostPath, hostTarget) != 0)
         return dosErrorOf(errno);
     return 0;
 }
@@ -229,11 +245,11 @@ uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
     uint16_t injected;
     if (failureInjected("attributes", path, &injected))
         return injected;
-    if (uint16_t code = hostPathOf(path, hostPath))
+    if (uint16_t code = hostPathOf(path, LastLink::followToProgram, hostPath, &pathEnd))
         return code;
-    struct stat status;
-    if (stat(hostPath, &status) != 0)
-        return missingOrError(hostPath, errno);
+    if (!pathEnd.exists)
+        return missingOrError(hostPath, pathEnd, ENOENT);
+    const struct stat& status = pathEnd.status;
     *attributes = 0x20;
     if (S_ISDIR(status.st_mode))
         *attributes = attributeDirectory;

@@ -1,10 +1,10 @@
 #include "host_name_lookup.h"
+#include "host_beneath.h"
 #include "letter_case.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -23,24 +23,100 @@ void keepReserveHandle()
         reserveHandle = open("/dev/null", O_RDONLY | O_CLOEXEC);
 }
 
-int openListing(const char* directory)
+// The names of the run's index and of its bindings, each stored once. The
+// storage is fixed: a folder whose names do not fit is read anew for each
+// lookup instead, which costs time but gives the same entries.
+const size_t poolCapacity = size_t(4) << 20;
+char namePool[poolCapacity];
+size_t poolUsed;
+
+enum class Listing : uint8_t { unread, indexed, tooLarge, refused };
+
+struct Folder {
+    dev_t device;
+    ino_t inode;
+    Listing listing;
+};
+const uint32_t folderCapacity = 4096;
+Folder folders[folderCapacity];
+uint32_t folderCount;
+
+// A name in a table: its folder's number (0 marks a free slot), where its
+// bytes are in the pool, and its length.
+struct NameSlot {
+    uint32_t folder;
+    uint32_t at;
+    uint16_t length;
+};
+
+// Open addressing, kept at most half full.
+struct NameTable {
+    NameSlot* slots;
+    size_t size; // a power of two
+    size_t used;
+};
+const size_t indexSize = size_t(1) << 17;
+NameSlot indexSlots[indexSize];
+NameTable nameIndex = {indexSlots, indexSize, 0};
+const size_t bindingSize = size_t(1) << 13;
+NameSlot bindingSlots[bindingSize];
+NameTable bindings = {bindingSlots, bindingSize, 0};
+
+TextSpan spanOf(const char* bytes, size_t length)
 {
-    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    int listing = open(directory, flags);
-    if (listing < 0 && (errno == EMFILE || errno == ENFILE) && reserveHandle >= 0) {
-        // Nothing was written through the reserve, so its close loses nothing.
-        (void)close(reserveHandle);
-        reserveHandle = -1;
-        listing = open(directory, flags);
-    }
-    return listing;
+    return TextSpan{bytes, static_cast<uint16_t>(length)};
 }
 
-void closeListing(int listing)
+size_t hashOf(uint32_t folder, const char* name, size_t length)
 {
-    // A directory is only read through the listing: its close loses nothing.
-    (void)close(listing);
-    keepReserveHandle();
+    uint32_t hash = 2166136261u ^ folder;
+    for (size_t i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<uint8_t>(upperCase(name[i]))) * 16777619u;
+    return hash;
+}
+
+// The slot that holds the name case-blind, or the free slot where it would go.
+NameSlot& slotFor(NameTable& table, uint32_t folder, const char* name, size_t length)
+{
+    size_t mask = table.size - 1;
+    for (size_t i = hashOf(folder, name, length) & mask;; i = (i + 1) & mask) {
+        NameSlot& slot = table.slots[i];
+        if (slot.folder == 0)
+            return slot;
+        if (slot.folder == folder && slot.length == length &&
+            sameIgnoringCase(spanOf(namePool + slot.at, length), spanOf(name, length)))
+            return slot;
+    }
+}
+
+// Puts a name into its free slot; false when the table or the pool is full.
+bool fill(NameTable& table, NameSlot& slot, uint32_t folder, const char* name, size_t length)
+{
+    if (table.used + 1 > table.size / 2 || poolUsed + length > poolCapacity)
+        return false;
+    memcpy(namePool + poolUsed, name, length);
+    slot = NameSlot{folder, static_cast<uint32_t>(poolUsed), static_cast<uint16_t>(length)};
+    poolUsed += length;
+    ++table.used;
+    return true;
+}
+
+// The folder's number in the run's table, from 1; 0 when the table is full.
+uint32_t folderOf(const struct stat& directory)
+{
+    for (uint32_t i = 0; i < folderCount; ++i) {
+        if (folders[i].device == directory.st_dev && folders[i].inode == directory.st_ino)
+            return i + 1;
+    }
+    if (folderCount == folderCapacity)
+        return 0;
+    folders[folderCount] = Folder{directory.st_dev, directory.st_ino, Listing::unread};
+    return ++folderCount;
+}
+
+int openListing(const char* directory)
+{
+    return openOwnDirectory(directory, O_RDONLY | O_DIRECTORY);
 }
 
 // Raw directory records as getdents64 hands them out, a block at a time.
@@ -50,70 +126,244 @@ void closeListing(int listing)
 alignas(8) char listingBytes[32768];
 const size_t recordLengthAt = 16;
 const size_t recordNameAt = 19;
-char bestEntry[NAME_MAX + 1];
 
-// The entry of the directory that matches the name case-blind, the first
-// in byte order when several do; nullptr when none does.
-const char* caseBlindEntry(const char* directory, const char* name, size_t nameLength)
+// Hands each name of the directory to take, one listing through; false when
+// the directory cannot be listed or take refuses a name.
+template <typename Take>
+bool eachName(const char* directory, Take take)
 {
-    // No entry's name is longer.
-    if (nameLength > NAME_MAX)
-        return nullptr;
-    TextSpan wanted{name, static_cast<uint16_t>(nameLength)};
     int listing = openListing(directory);
     if (listing < 0)
-        return nullptr;
-    bool found = false;
+        return false;
+    bool whole = true;
     for (;;) {
         long got = syscall(SYS_getdents64, listing, listingBytes, sizeof listingBytes);
-        if (got <= 0)
+        if (got < 0)
+            whole = false;
+        if (got <= 0 || !whole)
             break;
-        for (long at = 0; at < got;) {
+        for (long at = 0; at < got && whole;) {
             uint16_t recordLength;
             memcpy(&recordLength, listingBytes + at + recordLengthAt, sizeof recordLength);
             const char* entry = listingBytes + at + recordNameAt;
             at += recordLength;
-            if (!sameIgnoringCase(literal(entry), wanted))
-                continue;
-            if (!found || strcmp(entry, bestEntry) < 0) {
-                memcpy(bestEntry, entry, nameLength + 1);
-                found = true;
-            }
+            whole = take(entry);
         }
     }
-    closeListing(listing);
-    return found ? bestEntry : nullptr;
+    closeOwnDirectory(listing);
+    return whole;
 }
 
-bool isDirectory(const char* path)
+// Reads a folder into the index: for each name, the entry first in byte
+// order of those that match it case-blind.
+Listing indexFolder(uint32_t folder, const char* directory)
 {
-    struct stat status;
-    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+    bool room = true;
+    bool listed = eachName(directory, [&](const char* entry) {
+        size_t length = strlen(entry);
+        NameSlot& slot = slotFor(nameIndex, folder, entry, length);
+        if (slot.folder == 0) {
+            room = fill(nameIndex, slot, folder, entry, length);
+            return room;
+        }
+        // A match of the same length: the first in byte order takes its place.
+        if (memcmp(entry, namePool + slot.at, length) < 0)
+            memcpy(namePool + slot.at, entry, length);
+        return true;
+    });
+    if (!room)
+        return Listing::tooLarge;
+    return listed ? Listing::indexed : Listing::refused;
+}
+
+char bestEntry[NAME_MAX + 1];
+
+// The case-blind match first in byte order, one listing through, for a
+// folder the index has no room for.
+Lookup scanFolder(const char* directory, const char* name, size_t nameLength)
+{
+    bool found = false;
+    TextSpan wanted = spanOf(name, nameLength);
+    bool listed = eachName(directory, [&](const char* entry) {
+        if (sameIgnoringCase(literal(entry), wanted) && (!found || strcmp(entry, bestEntry) < 0)) {
+            memcpy(bestEntry, entry, nameLength + 1);
+            found = true;
+        }
+        return true;
+    });
+    if (found)
+        return Lookup::found;
+    return listed ? Lookup::missing : Lookup::refused;
+}
+
+// The case-blind match first in byte order into bestEntry.
+Lookup caseBlindEntry(uint32_t folder, const char* directory, const char* name, size_t nameLength)
+{
+    Folder* known = folder == 0 ? nullptr : &folders[folder - 1];
+    if (known != nullptr && known->listing == Listing::unread)
+        known->listing = indexFolder(folder, directory);
+    if (known == nullptr || known->listing == Listing::tooLarge)
+        return scanFolder(directory, name, nameLength);
+    if (known->listing == Listing::refused)
+        return Lookup::refused;
+    NameSlot& slot = slotFor(nameIndex, folder, name, nameLength);
+    if (slot.folder == 0)
+        return Lookup::missing;
+    memcpy(bestEntry, namePool + slot.at, nameLength);
+    bestEntry[nameLength] = 0;
+    return Lookup::found;
+}
+
+// Appends "/" and the entry to path when it exists, with its lstat status.
+bool tryEntry(HostPath path, size_t& length, const char* entry, size_t entryLength, struct stat* status)
+{
+    size_t directoryLength = length;
+    if (!appendComponent(path, length, hostPathCapacity, entry, entryLength))
+        return false;
+    if (lstat(path, status) == 0)
+        return true;
+    length = directoryLength;
+    path[length] = 0;
+    return false;
+}
+
+// From now on in this run, the name stands for the entry.
+void bind(uint32_t folder, const char* name, const char* entry, size_t length)
+{
+    if (folder == 0)
+        return;
+    NameSlot& slot = slotFor(bindings, folder, name, length);
+    if (slot.folder == 0)
+        (void)fill(bindings, slot, folder, entry, length); // no room: the name is looked up afresh each time
+    else
+        memcpy(namePool + slot.at, entry, length);
+}
+
+char upperName[NAME_MAX + 1];
+char variant[NAME_MAX + 1];
+
+// Trying every case of a name costs a lookup each, reading a folder about
+// a lookup for every 32 bytes of its size: a name of few letters in a
+// large folder is found sooner by trying its cases.
+const size_t directoryBytesPerLookup = 32;
+const size_t mostLettersTried = 16;
+
+size_t lettersOf(const char* name, size_t length, size_t* places)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < length && count <= mostLettersTried; ++i) {
+        if (upperCase(name[i]) != name[i] || (name[i] >= 'A' && name[i] <= 'Z'))
+            places[count++] = i;
+    }
+    return count;
+}
+
+bool triesCases(const Folder* folder, const struct stat& directory, size_t letters)
+{
+    if (folder != nullptr && folder->listing != Listing::unread)
+        return false;
+    return letters <= mostLettersTried &&
+           (size_t(1) << letters) * directoryBytesPerLookup <= static_cast<size_t>(directory.st_size);
+}
+
+// Tries the cases of a name in byte order, upper case first and then with
+// ever more of its letters from the right made lower case, as they sort:
+// the first one there is the case-blind match first in byte order.
+bool firstCase(HostPath path, size_t& length, const char* name, size_t nameLength, const size_t* places,
+               size_t letters, struct stat* status)
+{
+    for (size_t cases = size_t(1) << letters, k = 1; k < cases; ++k) {
+        for (size_t i = 0; i < nameLength; ++i)
+            variant[i] = upperCase(name[i]);
+        for (size_t j = 0; j < letters; ++j) {
+            if ((k >> (letters - 1 - j)) & 1)
+                variant[places[j]] = static_cast<char>(variant[places[j]] - 'A' + 'a');
+        }
+        if (tryEntry(path, length, variant, nameLength, status))
+            return true;
+    }
+    return false;
+}
+
+// What an earlier run in the same process (a test's) found is forgotten:
+// its folders may be gone and their numbers given to others.
+void forgetNames()
+{
+    if (folderCount == 0)
+        return;
+    memset(indexSlots, 0, sizeof indexSlots);
+    memset(bindingSlots, 0, sizeof bindingSlots);
+    nameIndex.used = bindings.used = 0;
+    folderCount = 0;
+    poolUsed = 0;
 }
 
 } // namespace
 
 void setUpNameLookup()
 {
+    forgetNames();
     keepReserveHandle();
 }
 
-bool appendEntry(HostPath hostPath, size_t& length, const char* name, size_t nameLength, bool last)
+int openOwnDirectory(const char* path, int flags)
 {
-    size_t directoryLength = length;
-    if (!appendComponent(hostPath, length, hostPathCapacity, name, nameLength))
-        return false;
-    struct stat status;
-    if (lstat(hostPath, &status) == 0)
-        return true;
-    hostPath[directoryLength] = 0;
-    const char* directory = directoryLength == 0 ? "/" : hostPath;
-    const char* entry = caseBlindEntry(directory, name, nameLength);
-    if (entry == nullptr && (!last || !isDirectory(directory)))
-        return false;
-    length = directoryLength;
-    // A case-blind match is as long as the name, so it fits where the name did.
-    return appendComponent(hostPath, length, hostPathCapacity, entry == nullptr ? name : entry, nameLength);
+    int descriptor = openBeneath(path, flags, 0);
+    if (descriptor < 0 && (errno == EMFILE || errno == ENFILE) && reserveHandle >= 0) {
+        // Nothing was written through the reserve, so its close loses nothing.
+        (void)close(reserveHandle);
+        reserveHandle = -1;
+        descriptor = openBeneath(path, flags, 0);
+    }
+    return descriptor;
+}
+
+void closeOwnDirectory(int descriptor)
+{
+    // A directory is only read through the handle: its close loses nothing.
+    (void)close(descriptor);
+    keepReserveHandle();
+}
+
+Lookup appendEntry(HostPath path, size_t& length, const struct stat& directory, const char* name, size_t nameLength,
+                   struct stat* status)
+{
+    // No entry's name is longer.
+    if (nameLength > NAME_MAX)
+        return Lookup::missing;
+    uint32_t folder = folderOf(directory);
+    if (folder != 0) {
+        NameSlot& bound = slotFor(bindings, folder, name, nameLength);
+        // An entry gone since is looked up afresh.
+        if (bound.folder != 0 && tryEntry(path, length, namePool + bound.at, nameLength, status))
+            return Lookup::found;
+    }
+    const char* entry = name;
+    Lookup found = Lookup::found;
+    if (!tryEntry(path, length, name, nameLength, status)) {
+        for (size_t i = 0; i < nameLength; ++i)
+            upperName[i] = upperCase(name[i]);
+        upperName[nameLength] = 0;
+        entry = upperName;
+        if (memcmp(upperName, name, nameLength) == 0 || !tryEntry(path, length, upperName, nameLength, status)) {
+            size_t places[mostLettersTried + 1];
+            size_t letters = lettersOf(name, nameLength, places);
+            if (triesCases(folder == 0 ? nullptr : &folders[folder - 1], directory, letters)) {
+                entry = variant;
+                found = firstCase(path, length, name, nameLength, places, letters, status) ? Lookup::found
+                                                                                            : Lookup::missing;
+            } else {
+                found = caseBlindEntry(folder, length == 0 ? "/" : path, name, nameLength);
+                entry = bestEntry;
+                // An entry gone since the folder was read is no longer there.
+                if (found == Lookup::found && !tryEntry(path, length, bestEntry, nameLength, status))
+                    found = Lookup::missing;
+            }
+        }
+    }
+    if (found == Lookup::found)
+        bind(folder, name, entry, nameLength);
+    return found;
 }
 
 } // namespace host

@@ -14,6 +14,7 @@
 
 #include <errno.h>
 #include <signal.h>
+#include <stdio.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -73,15 +74,23 @@ size_t dosFormOfEntry(const char* entry, size_t length)
     return length;
 }
 
+// Whether a PATH value is in the DOS list form already: one that holds ";"
+// or "\", or begins with a drive letter and ":" (so "C:/UTIL" is one
+// directory on drive C:, not the POSIX list "C" and "/UTIL").
+bool inDosForm(const char* value)
+{
+    bool drive = ((value[0] >= 'A' && value[0] <= 'Z') || (value[0] >= 'a' && value[0] <= 'z')) && value[1] == ':';
+    return drive || strpbrk(value, ";\\") != nullptr;
+}
+
 // PATH in the DOS list form: ";" between entries, each a DOS path.
-// Directories on no mapped drive cannot be named and are left out. A value
-// that holds ";" or "\" is in that form already. False when the list does
-// not fit in the block.
+// Directories on no mapped drive cannot be named and are left out. False
+// when the list does not fit in the block.
 bool dosSearchPath(const char* value, const char** list, size_t* length)
 {
     *list = value;
     *length = strlen(value);
-    if (strpbrk(value, ";\\") != nullptr)
+    if (inDosForm(value))
         return true;
     *list = searchPath;
     *length = 0;
@@ -101,30 +110,62 @@ bool dosSearchPath(const char* value, const char** list, size_t* length)
     }
 }
 
-// An entry of the block, made of a name part and a value part.
-void addEnvironmentEntry(const char* first, size_t firstLength, const char* second, size_t secondLength)
+// An entry of the block, made of a name part and a value part; false when
+// it does not fit.
+bool addEnvironmentEntry(const char* first, size_t firstLength, const char* second, size_t secondLength)
 {
     // Room for this entry's NUL and the closing empty entry.
     if (environmentLength + firstLength + secondLength + 2 > sizeof environmentBlock)
-        return;
+        return false;
     memcpy(environmentBlock + environmentLength, first, firstLength);
     memcpy(environmentBlock + environmentLength + firstLength, second, secondLength);
     environmentLength = static_cast<uint16_t>(environmentLength + firstLength + secondLength);
     environmentBlock[environmentLength++] = 0;
+    return true;
 }
 
-void recordEnvironment()
+bool addEnvironmentEntry(const char* entry)
+{
+    if (strncmp(entry, "PATH=", 5) != 0)
+        return addEnvironmentEntry(entry, strlen(entry), "", 0);
+    const char* list;
+    size_t length;
+    return dosSearchPath(entry + 5, &list, &length) && addEnvironmentEntry("PATH=", 5, list, length);
+}
+
+// The variables the programs read: the search path, and the packer's own.
+const char* const readVariables[] = {"PATH=", "ZIPMOVE="};
+
+bool isReadVariable(const char* entry)
+{
+    for (const char* name : readVariables) {
+        if (strncmp(entry, name, strlen(name)) == 0)
+            return true;
+    }
+    return false;
+}
+
+// The variables the programs read go first, so that no other can push them
+// out of the block; one of them that does not fit ends the program before
+// anything is touched, for without it the run would do something else (a
+// packer not found). The others follow as far as they fit: the programs read
+// none of them, and a child gets the real environment whole.
+void recordEnvironment(const char* program)
 {
     environmentLength = 0;
     for (char** entry = environ; *entry != nullptr; ++entry) {
-        if (strncmp(*entry, "PATH=", 5) == 0) {
-            const char* list;
-            size_t length;
-            if (dosSearchPath(*entry + 5, &list, &length))
-                addEnvironmentEntry("PATH=", 5, list, length);
-        } else {
-            addEnvironmentEntry(*entry, strlen(*entry), "", 0);
+        if (isReadVariable(*entry) && !addEnvironmentEntry(*entry)) {
+            const char* name = strrchr(program, '/');
+            fprintf(stderr, "%s: the variable %.*s does not fit in the %u-byte environment\n",
+                    name == nullptr ? program : name + 1, static_cast<int>(strcspn(*entry, "=")), *entry,
+                    static_cast<unsigned>(sizeof environmentBlock));
+            _exit(codeBadEnvironment);
         }
+    }
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        // Another variable that does not fit is left out of the block alone.
+        if (!isReadVariable(*entry))
+            (void)addEnvironmentEntry(*entry);
     }
     environmentBlock[environmentLength] = 0;
 }
@@ -173,9 +214,10 @@ namespace host {
 
 void setUpProcess(int argc, char** argv)
 {
+    ignoreWriteSignals();
     setUpDrives();
     recordCommandTail(argc, argv);
-    recordEnvironment();
+    recordEnvironment(argc > 0 ? argv[0] : "");
 }
 
 }
@@ -223,7 +265,8 @@ uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlB
     uint16_t injected;
     if (failureInjected("execute", program, &injected))
         return injected;
-    if (uint16_t code = resolvePath(program, childProgram))
+    PathEnd end;
+    if (uint16_t code = resolveHostPath(program, LastLink::followToProgram, childProgram, &end))
         return code == codePathNotFound ? static_cast<uint16_t>(codeFileNotFound) : code;
     char** arguments = childArgumentsOf(tail);
     flushAllHandles();
@@ -241,9 +284,14 @@ uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlB
 extern "C" const char __executable_start[];
 
 // Offsets from the start of the image are the same on every run, whatever
-// address the image was loaded at.
+// address the image was loaded at. No place at all is 0000:0000.
 void dosCodeLocation(const void* place, uint16_t* segment, uint16_t* offset)
 {
+    if (place == nullptr) {
+        *segment = 0;
+        *offset = 0;
+        return;
+    }
     uintptr_t distance = reinterpret_cast<uintptr_t>(place) - reinterpret_cast<uintptr_t>(__executable_start);
     *segment = static_cast<uint16_t>(distance >> 16);
     *offset = static_cast<uint16_t>(distance);

@@ -1,24 +1,42 @@
 // Runs that take turns. The host starts programs side by side, and two runs
-// in one store would erase and pack each other's files; so a run holds an
-// advisory lock on its current directory for the whole run. The directory
-// exists without being made and leaves nothing behind; the lock goes with
-// the process, however it ends, and the packer does not inherit it.
+// that write into one output directory would create, erase and pack each
+// other's reports; so a run holds an advisory lock on that directory, as
+// the host resolves it, whatever directory the run was started in. The
+// lock is taken on a descriptor that the packer inherits: the turn lasts
+// until the packer has ended too, also when the run itself is killed while
+// the packer goes on. The directory exists without being made and leaves
+// nothing behind.
 #include "dos.h"
+#include "host_drives.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-void dosAwaitTurn()
+using namespace host;
+
+namespace {
+
+HostPath turnDirectory;
+
+}
+
+void dosAwaitTurn(const char* directory)
 {
-    int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // A directory that cannot be opened gives no lock; the run's first file
-    // operation then tells whether it can be served at all.
-    if (directory < 0)
+    // A directory that cannot be resolved or opened gives no turn; the
+    // report's create in it then fails and stops the run before anything
+    // is written.
+    if (resolvePath(directory, turnDirectory) != 0)
         return;
-    // The handle stays open to the end of the process: closing it would end
-    // the turn. A file system without locks lets the run go on without one.
-    while (flock(directory, LOCK_EX) != 0 && errno == EINTR) {
+    // Without O_CLOEXEC: the packer keeps the descriptor, and with it the
+    // lock, for as long as it runs.
+    int held = open(turnDirectory, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    if (held < 0)
+        return;
+    // The descriptor stays open to the end of the process: closing it would
+    // end the turn. A file system without locks lets the run go on without
+    // one.
+    while (flock(held, LOCK_EX) != 0 && errno == EINTR) {
     }
 }

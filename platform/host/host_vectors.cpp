@@ -45,9 +45,12 @@ void onBreakSignal(int)
     onBreak();
 }
 
+// A SIGFPE sent by a process (kill, sigqueue, tgkill: a code of 0 or
+// below) has no faulting instruction; it gets no place, which is reported
+// as 0000:0000 on every run.
 void onDivideSignal(int, siginfo_t* info, void*)
 {
-    onDivideError(info->si_addr);
+    onDivideError(info->si_code <= 0 ? nullptr : info->si_addr);
 }
 
 void applyTo(SignalRecord& record, bool own, void (*handler)(int), void (*faultHandler)(int, siginfo_t*, void*))

@@ -9,6 +9,7 @@ skipped (the injected faults cover the same codes)."""
 import argparse
 import fcntl
 import os
+import random
 import shutil
 import resource
 import signal
@@ -153,6 +154,46 @@ def too_few_handles(reqsrv, scratch):
     return problems
 
 
+def unlistable_current_directory(reqsrv, scratch, init_name, request_name, code):
+    """A current directory that can be searched but not read (mode 311): a
+    name found as written, in upper case or, having few letters, by trying
+    its cases needs no listing; one that might exist in another case is
+    access denied, not missing. Run as nobody when the tests run as root,
+    for whom every folder reads. The request is given in upper case."""
+    site = os.path.join(scratch, "unlistable")
+    files = {init_name: settings(), request_name: request(numbers=b"12"), "MSG/MAIL2/M_000012.MES": b"viesti\r\n"}
+    lay_out(site, files)
+    os.makedirs(os.path.join(site, "OUT"))
+    drop = None
+    if os.geteuid() == 0:
+        os.chmod(scratch, 0o755)
+        for folder, names, others in os.walk(site):
+            for name in [folder] + [os.path.join(folder, n) for n in names + others]:
+                os.chown(name, 65534, 65534)
+
+        def drop():
+            os.setgid(65534)
+            os.setuid(65534)
+    os.chmod(site, 0o311)
+    try:
+        done = tree.run(reqsrv, [request_name.upper()], site, preexec_fn=drop)
+    finally:
+        os.chmod(site, 0o755)
+    if code != 0:
+        problems = expect_stop(done, code)
+        if not os.path.exists(os.path.join(site, request_name)):
+            problems.append("the request was not kept")
+        return problems
+    problems = [] if done.returncode == 0 and done.stdout == b"" else ["exit code %d, output %r" % (
+        done.returncode, done.stdout)]
+    if os.path.exists(os.path.join(site, request_name)):
+        problems.append("the request was not erased")
+    report = os.path.join(site, "OUT", "!-ABC")
+    if not os.path.exists(report) or tree.read(report) != entry(b"000012", b"viesti"):
+        problems.append("the report does not hold the message from the store")
+    return problems
+
+
 def waiting_on(pid):
     """True once the process sleeps in the kernel, as it does opening a FIFO."""
     try:
@@ -162,7 +203,7 @@ def waiting_on(pid):
         return False
 
 
-def signal_while_waiting(reqsrv, scratch, number, code, report):
+def signal_while_waiting(reqsrv, scratch, number, code, report, place=None):
     site = os.path.join(scratch, "signal%d" % number)
     lay_out(site, {"INIT.SRV": settings(message_root=b"C:\\MSG\\")})
     os.makedirs(os.path.join(site, "OUT"))
@@ -179,6 +220,8 @@ def signal_while_waiting(reqsrv, scratch, number, code, report):
         problems.append("exit code %d, wanted %d" % (child.returncode, code))
     if report and not tree.ERROR_REPORT.fullmatch(out):
         problems.append("standard output %r is not one report line" % out)
+    if place and not out.endswith(b" at %s.\r\n" % place):
+        problems.append("standard output %r does not give the place %s" % (out, place.decode()))
     if not report and out != b"":
         problems.append("standard output %r, wanted nothing" % out)
     if not os.path.exists(os.path.join(site, "REQ.TXT")) or os.listdir(os.path.join(site, "OUT")):
@@ -189,7 +232,8 @@ def signal_while_waiting(reqsrv, scratch, number, code, report):
 def packer_dispositions(reqsrv, scratch):
     """Started with SIGINT ignored, the program puts its own handler in place
     and swaps the one it found back for the packer: the packer inherits the
-    ignored SIGINT (a handler of the program's own would not survive exec)."""
+    ignored SIGINT (a handler of the program's own would not survive exec),
+    and SIGPIPE and SIGXFSZ at their default, as the program found them."""
     site = os.path.join(scratch, "dispositions")
     lay_out(site, {"INIT.SRV": settings(message_root=b"C:\\MSG\\"), "REQ.TXT": request(numbers=b"7")})
     os.makedirs(os.path.join(site, "OUT"))
@@ -209,6 +253,10 @@ def packer_dispositions(reqsrv, scratch):
         return problems + ["the packer did not run"]
     if not ignored & (1 << (signal.SIGINT - 1)):
         problems.append("the packer did not get the SIGINT disposition the program found")
+    # The program ignores these for its own writes; the packer gets them back.
+    for number in (signal.SIGPIPE, signal.SIGXFSZ):
+        if ignored & (1 << (number - 1)):
+            problems.append("the packer got %s ignored, which the program found at its default" % number.name)
     return problems
 
 
@@ -260,14 +308,14 @@ def runs_at_once(reqsrv, zipmove, scratch):
 
 
 def turn_held_elsewhere(reqsrv, zipmove, scratch):
-    """While another holds the store's turn, a run with one word waits
+    """While another holds the output directory's turn, a run with one word waits
     without touching anything and serves its request once the turn is free;
     a waiting run that gets SIGTERM ends with 255 and nothing shown; a run
     with no word takes no turn and ends at once with 0."""
     site = os.path.join(scratch, "held")
     lines = numbered_store(site, zipmove, [12])
     problems = []
-    holder = os.open(site, os.O_RDONLY | os.O_DIRECTORY)
+    holder = os.open(os.path.join(site, "OUT"), os.O_RDONLY | os.O_DIRECTORY)
     try:
         fcntl.flock(holder, fcntl.LOCK_EX)
         bare = tree.run(reqsrv, [], site)
@@ -453,6 +501,157 @@ def zipmove_broken_off(zipmove, scratch, number):
     return problems
 
 
+def file_size_limit(reqsrv, scratch):
+    """Under a file-size limit of 100 KiB (ulimit -f 100) a longer report
+    stops the run with 101 and the report line, not by SIGXFSZ: the request
+    kept, the report the start of what it should hold."""
+    site = os.path.join(scratch, "limit")
+    files = {"INIT.SRV": settings(message_root=b"C:\\MSG\\"), "REQ.TXT": request(numbers=b"12"),
+             "MSG/MAIL2/M_000012.MES": BIG_MESSAGE}
+    lay_out(site, files)
+    os.makedirs(os.path.join(site, "OUT"))
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (100 * 1024, 100 * 1024))
+
+    done = tree.run(reqsrv, ["REQ.TXT"], site, preexec_fn=limit)
+    problems = expect_stop(done, 101)
+    if tree.read(os.path.join(site, "REQ.TXT")) != files["REQ.TXT"]:
+        problems.append("the request was not kept")
+    report = tree.read(os.path.join(site, "OUT", "!-ABC"))
+    if not entry(b"000012", *([BIG_LINE] * 2000)).startswith(report) or len(report) > 100 * 1024:
+        problems.append("the report's %d bytes are not the start of the full report" % len(report))
+    return problems
+
+
+def zipmove_file_size_limit(zipmove, scratch):
+    """zipmove writing an archive past the file-size limit ends with its code
+    for an archive it cannot write (4), not by SIGXFSZ, and leaves the file,
+    no archive and no temporary file."""
+    site = os.path.join(scratch, "ziplimit")
+    data = random.Random(16).randbytes(300 * 1024)
+    lay_out(site, {"DATA.BIN": data})
+
+    def limit():
+        resource.setrlimit(resource.RLIMIT_FSIZE, (100 * 1024, 100 * 1024))
+
+    done = tree.run(zipmove, ["-m", "ARC", "DATA.BIN"], site, preexec_fn=limit)
+    problems = [] if done.returncode == 4 else ["zipmove ended %d, wanted 4" % done.returncode]
+    if sorted(os.listdir(site)) != ["DATA.BIN"] or tree.read(os.path.join(site, "DATA.BIN")) != data:
+        problems.append("the folder holds %r, wanted the file alone and whole" % sorted(os.listdir(site)))
+    return problems
+
+
+def failing_into_closed_pipe(reqsrv, scratch):
+    """A run that stops (no INIT.SRV: code 2) while its standard output is a
+    pipe that nobody reads ends with its code, not by SIGPIPE."""
+    site = os.path.join(scratch, "pipe")
+    lay_out(site, {"REQ.TXT": request()})
+    reader, writer = os.pipe()
+    os.close(reader)
+    try:
+        done = subprocess.run([reqsrv, "REQ.TXT"], cwd=site, env=tree.environment(site), stdin=subprocess.DEVNULL,
+                              stdout=writer, stderr=subprocess.DEVNULL, timeout=60)
+    finally:
+        os.close(writer)
+    problems = [] if done.returncode == 2 else ["exit code %d, wanted 2" % done.returncode]
+    if not os.path.exists(os.path.join(site, "REQ.TXT")):
+        problems.append("the request was not kept")
+    return problems
+
+
+def large_environment(reqsrv, zipmove, scratch):
+    """A variable of 32,750 bytes ahead of PATH does not push PATH out of the
+    program's 32 KiB copy: the packer along PATH is found and run. A PATH
+    that does not fit itself ends the run with 10 before anything is
+    touched, and a line on standard error names it."""
+    problems = []
+    for name, path, wanted in [("big", "C:\\UTIL", 0), ("huge", "C:\\UTIL;" + "C:\\N;" * 9000, 10)]:
+        site = os.path.join(scratch, name)
+        files = {"INIT.SRV": settings(message_root=b"C:\\MSG\\"), "REQ.TXT": request(numbers=b"12"),
+                 "MSG/MAIL2/M_000012.MES": b"viesti\r\n"}
+        lay_out(site, files)
+        os.makedirs(os.path.join(site, "OUT"))
+        os.makedirs(os.path.join(site, "UTIL"))
+        shutil.copy(zipmove, os.path.join(site, "UTIL", "PKZIP.EXE"))
+        # The order of the entries is the order the program sees them in.
+        env = {"BIG": "x" * 32750, "REQSRV_DRIVES": "C=" + site, "PATH": path}
+        done = subprocess.run([reqsrv, "REQ.TXT"], cwd=site, env=env, stdin=subprocess.DEVNULL,
+                              capture_output=True, timeout=60)
+        if done.returncode != wanted or done.stdout != b"":
+            problems.append("%s: exit code %d showing %r, wanted %d and nothing" % (
+                name, done.returncode, done.stdout, wanted))
+        if wanted == 0:
+            problems += tree.check_archive(os.path.join(site, "OUT", "!-ABC.zip"), "!-ABC",
+                                           entry(b"000012", b"viesti"), []) if os.path.exists(
+                os.path.join(site, "OUT", "!-ABC.zip")) else ["%s: the report was not packed" % name]
+            continue
+        if b"PATH" not in done.stderr:
+            problems.append("%s: standard error %r does not name PATH" % (name, done.stderr))
+        kept = os.path.exists(os.path.join(site, "REQ.TXT"))
+        if not kept or tree.read(os.path.join(site, "REQ.TXT")) != files["REQ.TXT"] or os.listdir(
+                os.path.join(site, "OUT")):
+            problems.append("%s: the store was touched" % name)
+    return problems
+
+
+def packer_keeps_turn(reqsrv, scratch):
+    """A run killed with SIGKILL while its packer runs leaves the turn with
+    the packer: a run from another node directory that writes into the same
+    output directory waits until that packer has ended, then serves its
+    request."""
+    site = os.path.join(scratch, "nodes")
+    files = {"MSG/MAIL2/M_000012.MES": b"viesti\r\n"}
+    for node, tag in [("NODE1", b"ABC"), ("NODE2", b"DEF")]:
+        files[node + "/INIT.SRV"] = settings(message_root=b"C:\\MSG\\")
+        files[node + "/REQ.TXT"] = request(first_line=b"<@" + tag, numbers=b"12")
+    lay_out(site, files)
+    os.makedirs(os.path.join(site, "OUT"))
+    os.makedirs(os.path.join(site, "UTIL"))
+    log = os.path.join(site, "PACK.LOG")
+    slow = os.path.join(site, "SLOW")
+    with open(slow, "w"):
+        pass
+    packer = os.path.join(site, "UTIL", "PKZIP.EXE")
+    # The packer runs under PATH=C:\UTIL: the tools it needs by their host paths.
+    with open(packer, "w") as f:
+        f.write("#!/bin/sh\nexec > /dev/null\necho \"start $2\" >> %s\n"
+                "if [ -e %s ]; then %s %s; %s 1; fi\necho \"end $2\" >> %s\n" % (
+                    log, slow, shutil.which("rm"), slow, shutil.which("sleep"), log))
+    os.chmod(packer, 0o755)
+
+    def start(node):
+        cwd = os.path.join(site, node)
+        return subprocess.Popen([reqsrv, "REQ.TXT"], cwd=cwd, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                env=tree.environment(cwd, drives="C=" + site, path="C:\\UTIL"))
+
+    first = start("NODE1")
+    for _ in range(3000):
+        if os.path.exists(log) or first.poll() is not None:
+            break
+        time.sleep(0.01)
+    first.kill()
+    first.wait()
+    second = start("NODE2")
+    time.sleep(0.4)
+    problems = []
+    if second.poll() is not None:
+        problems.append("the second run did not wait for the packer's end (ended %d)" % second.returncode)
+    out = finish(second)
+    if second.returncode != 0 or out != b"":
+        problems.append("the second run ended %r showing %r" % (second.returncode, out))
+    if not os.path.exists(log):
+        return problems + ["the packer did not run"]
+    for _ in range(300):
+        if tree.read(log).count(b"end") == 2:
+            break
+        time.sleep(0.01)
+    order = [line.split()[0] + b" " + line.split()[1][-3:] for line in tree.read(log).splitlines()]
+    if order != [b"start ABC", b"end ABC", b"start DEF", b"end DEF"]:
+        problems.append("the packers ran as %r, wanted one after the other" % order)
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--reqsrv", required=True)
@@ -466,12 +665,18 @@ def main():
         ("a full file system gives 101 before a message that cannot be opened",
          lambda s: full_then_unopenable(reqsrv, s)),
         ("too few file handles give 4", lambda s: too_few_handles(reqsrv, s)),
+        ("an unlistable current directory serves a request by exact and upper-case names",
+         lambda s: unlistable_current_directory(reqsrv, s, "INIT.SRV", "REQ.TXT", 0)),
+        ("an unlistable current directory finds a name of few letters in another case",
+         lambda s: unlistable_current_directory(reqsrv, s, "Init.Srv", "REQ.TXT", 0)),
+        ("an unlistable current directory gives 5 for a name it may hold in another case",
+         lambda s: unlistable_current_directory(reqsrv, s, "INIT.SRV", "request.txt", 5)),
         ("SIGINT while waiting ends with 255 and no report",
          lambda s: signal_while_waiting(reqsrv, s, signal.SIGINT, 255, False)),
         ("SIGTERM while waiting ends with 255 and no report",
          lambda s: signal_while_waiting(reqsrv, s, signal.SIGTERM, 255, False)),
-        ("SIGFPE stops with 200 and the report",
-         lambda s: signal_while_waiting(reqsrv, s, signal.SIGFPE, 200, True)),
+        ("a sent SIGFPE stops with 200 and the report at the place 0000:0000",
+         lambda s: signal_while_waiting(reqsrv, s, signal.SIGFPE, 200, True, b"0000:0000")),
         ("the packer runs under the signal dispositions found at start",
          lambda s: packer_dispositions(reqsrv, s)),
         ("SIGTERM while the packer runs is passed on, waited for, and ends with 255",
@@ -490,6 +695,13 @@ def main():
          lambda s: runs_at_once(reqsrv, zipmove, s)),
         ("a run waits while the turn is held elsewhere, one without a word does not",
          lambda s: turn_held_elsewhere(reqsrv, zipmove, s)),
+        ("a run killed with SIGKILL leaves the turn to its packer until it ends",
+         lambda s: packer_keeps_turn(reqsrv, s)),
+        ("a file-size limit stops the run with 101", lambda s: file_size_limit(reqsrv, s)),
+        ("a file-size limit makes zipmove end with 4 and leave nothing", lambda s: zipmove_file_size_limit(zipmove, s)),
+        ("a failing run into a closed pipe ends with its code", lambda s: failing_into_closed_pipe(reqsrv, s)),
+        ("a large variable does not push PATH out; a PATH too large ends with 10",
+         lambda s: large_environment(reqsrv, zipmove, s)),
     ]
     passed = failed = skipped = 0
     for name, case in cases:

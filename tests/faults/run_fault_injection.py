@@ -123,6 +123,98 @@ def places_behind_checks(program):
     return places
 
 
+# Where a failed file operation stops the run: at the check right behind
+# the operation, in the phase that works on the file. Each row: what the
+# file's name ends with, the failing DOS function, the source file of the
+# check, and the statement that the check follows.
+STOP_PLACES = [
+    ("INIT.SRV", "open", "server_settings.cpp", r"openForReading\(file\)"),
+    ("INIT.SRV", "read", "server_settings.cpp", r"(atEndOfFile|readLine)\(file\b"),
+    ("INIT.SRV", "close", "server_settings.cpp", r"closeFile\(file\)"),
+    ("REQ.TXT", "open", "service_request.cpp", r"openForReading\(file\)"),
+    ("REQ.TXT", "read", "service_request.cpp", r"readLine\(file\b"),
+    ("REQ.TXT", "close", "service_request.cpp", r"closeFile\(file\)"),
+    ("REQ.TXT", "delete", "serve_request.cpp", r"eraseFile\(requestFile\)"),
+    (".MES", "open", "report.cpp", r"openForReading\(messageFile\)"),
+    (".MES", "read", "report.cpp", r"(atEndOfFile|readLine)\(messageFile\b"),
+    (".MES", "close", "report.cpp", r"closeFile\(messageFile\)"),
+    ("!-ABC", "create", "report.cpp", r"createForWriting\(report\)"),
+    ("!-ABC", "write", "report.cpp", r"(writeText|endLine|closeFile)\(report\b|copyWholeLines\(messageFile, report\b"),
+    ("!-ABC", "close", "report.cpp", r"closeFile\(report\)"),
+    ("!-ABC.ZIP", "delete", "packing.cpp", r"eraseFile\(archiveFile\)"),
+]
+
+
+def files_of_calls(calls):
+    """The file each call works on: its own name, or for a call on a handle
+    the file it was opened as (writes go to the file created, reads to the
+    one opened, a close to the one opened last that is still open)."""
+    opened = []
+    files = []
+    for function, path in calls:
+        if function in ("open", "create"):
+            opened.append((function, path))
+        if path or function not in ("read", "write", "close"):
+            files.append(path)
+            continue
+        wanted = {"read": ["open"], "write": ["create"], "close": ["open", "create"]}[function]
+        match = next((i for i in range(len(opened) - 1, -1, -1) if opened[i][0] in wanted), None)
+        files.append(opened[match][1] if match is not None else "")
+        if function == "close" and match is not None:
+            del opened[match]
+    return files
+
+
+class SourcePlaces:
+    """The source line of a reported place, and the statement in front of
+    it, read from the build's symbols with addr2line."""
+
+    def __init__(self, program):
+        self.program = program
+        symbols = subprocess.run(["nm", program], capture_output=True, text=True, check=True).stdout
+        self.start = int(re.search(r"^([0-9a-f]+) \S __executable_start$", symbols, re.M).group(1), 16)
+        self.known = {}
+
+    def statement_before(self, place):
+        """(source file, statement before the check) of a place "SSSS:OOOO"."""
+        if place not in self.known:
+            address = self.start + int(place.replace(":", ""), 16) - 1
+            lines = subprocess.run(["addr2line", "-e", self.program, "-i", "%x" % address], capture_output=True,
+                                   text=True).stdout.split()
+            self.known[place] = self.read_statement(lines)
+        return self.known[place]
+
+    @staticmethod
+    def read_statement(lines):
+        # The first frame outside the check itself is the phase's code.
+        frame = next((line for line in lines if "program_stop.h" not in line), "")
+        path, _, number = frame.rpartition(":")
+        if not os.path.exists(path) or not number.split(" ")[0].isdigit():
+            return None, None
+        with open(path, encoding="latin-1") as f:
+            source = f.read().splitlines()
+        at = int(number.split(" ")[0]) - 1
+        if at >= len(source) or "stopOnIoFailure();" not in source[at]:
+            return os.path.basename(path), None
+        at -= 1
+        while at >= 0 and (not source[at].strip() or source[at].strip().startswith("//")):
+            at -= 1
+        return os.path.basename(path), source[at].strip() if at >= 0 else None
+
+
+def check_stop_place(sources, place, call, file_name):
+    """The check that stopped the run is the one behind the failed operation."""
+    function = call[0]
+    row = next((row for row in STOP_PLACES if row[1] == function and file_name.upper().endswith(row[0])), None)
+    if row is None:
+        return ["no stop place is known for %s of %r" % (function, file_name)]
+    source, statement = sources.statement_before(place)
+    if source != row[2] or statement is None or not re.search(row[3], statement):
+        return ["stopped at %s (%s: %r), not at the check behind %s of %s" % (
+            place, source, statement, function, file_name)]
+    return []
+
+
 def snapshot(root):
     files = {}
     for folder, _, names in os.walk(root):
@@ -153,11 +245,14 @@ class Runner:
         return root, before, snapshot(root), done, calls
 
 
-def check_stop(job_report, before, after, done, code, failed_index, calls, places):
+def check_stop(job_report, before, after, done, code, failed_index, calls, places, sources):
     problems = []
     place = re.search(rb" at ([0-9A-F]{4}:[0-9A-F]{4})\.", done.stdout)
     if place and place.group(1).decode() not in places:
         problems.append("%s is not the place just behind a call of the check" % place.group(1).decode())
+    elif place:
+        problems += check_stop_place(sources, place.group(1).decode(), calls[failed_index - 1],
+                                     files_of_calls(calls)[failed_index - 1])
     if done.returncode != code % 256:
         problems.append("exit code %d, wanted %d" % (done.returncode, code))
     match = tree.ERROR_REPORT.fullmatch(done.stdout)
@@ -215,6 +310,7 @@ def main():
     options = parser.parse_args()
     runner = Runner(os.path.abspath(options.reqsrv), os.path.abspath(options.zipmove))
     places = places_behind_checks(options.reqsrv)
+    sources = SourcePlaces(options.reqsrv)
     if len(places) < 10:
         print("FAIL only %d calls of the check found in %s" % (len(places), options.reqsrv))
         return 1
@@ -233,7 +329,7 @@ def main():
                 root, before, after, done, _ = runner.run(scenario, index, code)
                 tree.remove(root)
                 if call[0] in FILE_OPERATIONS:
-                    problems = check_stop(job_report, before, after, done, code, index, calls, places)
+                    problems = check_stop(job_report, before, after, done, code, index, calls, places, sources)
                 else:
                     problems = check_query(job_report, before, after, done, call)
                 if problems:

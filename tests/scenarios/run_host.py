@@ -34,7 +34,7 @@ def run(scenario, reqsrv, packers):
     try:
         tree.lay_out(scenario, root, packers)
         done = tree.run_scenario(reqsrv, scenario, root)
-        return tree.check(scenario, root, done.returncode, done.stdout)
+        return tree.check(scenario, root, done.returncode, done.stdout, done.stderr)
     finally:
         tree.remove(root)
 

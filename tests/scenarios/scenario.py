@@ -23,6 +23,8 @@ class Expect:
     unchanged: List[str] = field(default_factory=list)
     # The command tail a recording packer received.
     tail: Optional[bytes] = None
+    # Text that standard error must hold; None for nothing at all.
+    stderr: Optional[str] = None
 
 
 @dataclass
@@ -42,6 +44,12 @@ class Scenario:
     packer: Dict[str, str] = field(default_factory=dict)
     # The search path in DOS form; None leaves the variable out.
     path: Optional[str] = None
+    # Symbolic links laid out after the files: name to target, "{root}" in
+    # a target standing for the tree's own path.
+    links: Dict[str, str] = field(default_factory=dict)
+    # REQSRV_DRIVES as given, "{root}" standing for the tree's own path;
+    # None maps drive C: alone, as drive says.
+    drives: Optional[str] = None
     # The directory the program starts in, relative to the tree.
     cwd: str = ""
     # The folder of the tree that is drive C:, relative to the tree; the

@@ -60,8 +60,44 @@ def stop_after_one_block(target):
                  files={"MSG/MAIL2/M_000012.MES": b"".join(line + b"\r\n" for line in lines)}), entry(b"000012", *lines)
 
 
+def on_drive(tree, drive="C"):
+    """A tree laid out in the folder that is drive C:, so that what lies
+    beside that folder is outside every drive."""
+    return {drive + "/" + name: content for name, content in tree.items()}
+
+
+def fillers(folder, count=200):
+    """Empty files that make a folder large."""
+    return {"%s/F%03d.DAT" % (folder, index): b"" for index in range(count)}
+
+
+NO_LINKS = host_only("DOS has no symbolic links")
+ONE_CASE = host_only("DOS names have one case, so two folders cannot differ in it alone")
+HOST_MAP = host_only("the drive map is the host's")
+OUTSIDE = b"outside every drive\r\n"
+
+
+def bad_map(name, drives, says):
+    """A drive map that ends the run before anything is touched."""
+    return Scenario(name, store(), ["REQ.TXT"],
+                    Expect(exit=15, stderr=says, unchanged=["REQ.TXT", "INIT.SRV", "MSG/MAIL2/M_000012.MES"],
+                           absent=["OUT/!-ABC", "OUT/!-ABC.zip"]),
+                    dirs=["OUT", "D"], packer={"PKZIP.EXE": "zipmove"}, drives=drives, **HOST_MAP)
+
+
 DEEP_OUT = "C:\\" + "D1234567\\" * 6
 DEEP_OUT_TREE = "/".join(["D1234567"] * 6)
+
+# An output directory of 70 characters without a "\" at its end: the
+# report's name ends in "HHHH!-ABC", which DOS would cut to "HHHH!-AB".
+FULL_OUT = "C:\\" + "D1234567\\" * 7 + "HHHH"
+FULL_OUT_TREE = "/".join(["D1234567"] * 7)
+assert len(FULL_OUT) == 70
+
+# A search path of 256 characters, which the program reads as its first
+# 255: its last entry C:\UTILX would be cut to C:\UTIL.
+CUT_PATH = "C:\\" + "N" * 244 + ";C:\\UTILX"
+assert len(CUT_PATH) == 256
 
 SCENARIOS = [
     # The command line.
@@ -175,6 +211,12 @@ SCENARIOS = [
     Scenario("the packer is found along the search path", store(), ["REQ.TXT"],
              packed(ENTRY_12 + notice(b"000007")), dirs=["OUT"],
              packer={"UTIL/PKZIP.EXE": "zipmove"}, path="C:\\DOS;C:\\UTIL"),
+    Scenario("a search path entry cut at 255 characters is never searched", store(), ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT", "UTILX"],
+             packer={"UTIL/PKZIP.EXE": "zipmove"}, path=CUT_PATH),
+    Scenario("a search path of a drive and / is one DOS path", store(), ["REQ.TXT"],
+             packed(ENTRY_12 + notice(b"000007")), dirs=["OUT"],
+             packer={"UTIL/PKZIP.EXE": "zipmove"}, path="C:/UTIL"),
     Scenario("the packer in the current directory comes before the search path", store(), ["REQ.TXT"],
              Expect(report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT"]), dirs=["OUT"],
              packer={"PKZIP.EXE": "failing", "UTIL/PKZIP.EXE": "zipmove"}, path="C:\\UTIL"),
@@ -214,6 +256,18 @@ SCENARIOS = [
              Expect(exit=3, stdout="error", unchanged=[DEEP_OUT_TREE + "/D1234567/D1234567/REQUEST.TXT",
                                                        DEEP_OUT_TREE + "/D1234567/D1234567/REQ.TXT"]),
              dirs=["OUT"], **dos_only("the host takes names of up to 255 characters")),
+    Scenario("a report name DOS would cut to 8.3 is never made",
+             store(init=settings(output_dir=FULL_OUT.encode()), files={FULL_OUT_TREE + "/HHHH!-AB": b"other"}),
+             ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT", FULL_OUT_TREE + "/HHHH!-AB"],
+                    absent=[FULL_OUT_TREE + "/HHHH!-ABC"]),
+             dirs=[FULL_OUT_TREE], **dos_only("the host keeps long names whole")),
+    Scenario("a report name beyond 8.3 is made whole on the host",
+             store(init=settings(output_dir=FULL_OUT.encode()), files={FULL_OUT_TREE + "/HHHH!-AB": b"other"}),
+             ["REQ.TXT"],
+             Expect(report=(FULL_OUT_TREE + "/HHHH!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT"],
+                    unchanged=[FULL_OUT_TREE + "/HHHH!-AB"]),
+             dirs=[FULL_OUT_TREE], **host_only("DOS names are 8.3")),
     Scenario("a command tail that DOS would cut is not run",
              store(init=settings(output_dir=DEEP_OUT.encode()), req=request(b"<@ABCDEF")), ["REQ.TXT"],
              Expect(report=(DEEP_OUT_TREE + "/!-ABCDEF", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT"]),
@@ -268,4 +322,116 @@ SCENARIOS = [
              store(req=request(numbers=b"1234567 0001234 12"),
                    files={"MSG/MAIL6/M_123456.MES": b"toinen\r\n", "MSG/MAIL3/M_000123.MES": b"kolmas\r\n"}),
              ["REQ.TXT"], unpacked(notice(b"1234567") + notice(b"0001234") + ENTRY_12), dirs=["OUT"]),
+
+    # Folders and files whose names differ only in case: what a search
+    # finds is what is opened and erased, and a case-blind match takes the
+    # first name in byte order.
+    Scenario("of msg and MSG the message is read from the folder init.srv names",
+             {"INIT.SRV": settings(message_root=b"C:\\msg\\"), "REQ.TXT": request(),
+              "msg/mail2/M_000012.MES": b"pieni\r\n", "MSG/MAIL2/M_000012.MES": b"iso\r\n"}, ["REQ.TXT"],
+             unpacked(entry(b"000012", b"pieni") + notice(b"000007")), dirs=["OUT"], **ONE_CASE),
+    Scenario("a message only in msg/mail2 is served beside an empty MSG/MAIL2",
+             {"INIT.SRV": settings(message_root=b"C:\\msg\\"), "REQ.TXT": request(),
+              "msg/mail2/M_000012.MES": MESSAGE_12}, ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT", "MSG/MAIL2"], **ONE_CASE),
+    Scenario("of out and OUT the old archive is erased from the folder init.srv names",
+             store(init=settings(output_dir=b"out"), files={"out/!-ABC.zip": b"pieni", "OUT/!-ABC.zip": b"iso"}),
+             ["REQ.TXT"],
+             Expect(report=("out/!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT", "out/!-ABC.zip"],
+                    unchanged=["OUT/!-ABC.zip"]), **ONE_CASE),
+    # A name of few letters in a folder of many entries is found by trying
+    # its cases, one of many letters by reading the folder: both take the
+    # first in byte order.
+    Scenario("of folders that match case-blind the first in byte order is taken",
+             store(drop=["MSG/MAIL2/M_000012.MES"],
+                   files={**fillers("MSG"), "MSG/mAil2/M_000012.MES": b"viimeinen\r\n", "MSG/MaIl2/M_000012.MES": b"ensimm\x84inen\r\n",
+                          "MSG/Mail2/M_000012.MES": b"keskimm\x84inen\r\n"}), ["REQ.TXT"],
+             unpacked(entry(b"000012", b"ensimm\x84inen") + notice(b"000007")), dirs=["OUT"], **ONE_CASE),
+    Scenario("of files that match case-blind the first in byte order is taken",
+             store(drop=["MSG/MAIL2/M_000012.MES"],
+                   files={**fillers("MSG/MAIL2"), "MSG/MAIL2/m_000012.MES": b"viimeinen\r\n", "MSG/MAIL2/M_000012.Mes": b"ensimm\x84inen\r\n",
+                          "MSG/MAIL2/M_000012.mes": b"keskimm\x84inen\r\n"}), ["REQ.TXT"],
+             unpacked(entry(b"000012", b"ensimm\x84inen") + notice(b"000007")), dirs=["OUT"], **ONE_CASE),
+
+    Scenario("of requests that match case-blind the first in byte order is served",
+             store(drop=["REQ.TXT"], files={"Request.txt": request(b"<@ENS"), "reQuest.txt": request(b"<@KES"),
+                                            "request.TXT": request(b"<@VII")}), ["REQUEST.TXT"],
+             Expect(report=("OUT/!-ENS", ENTRY_12 + notice(b"000007")), absent=["Request.txt", "OUT/!-VII"],
+                    unchanged=["reQuest.txt", "request.TXT"]), dirs=["OUT"], **ONE_CASE),
+
+    # Links: followed while they stay inside the drives, else no file; what
+    # is created replaces a link and never writes through it.
+    Scenario("a message that is a link out of the drives is not found",
+             store(drop=["MSG/MAIL2/M_000012.MES"]), ["REQ.TXT"],
+             unpacked(notice(b"000012") + notice(b"000007")), dirs=["OUT"],
+             links={"MSG/MAIL2/M_000012.MES": "/etc/passwd"}, **NO_LINKS),
+    Scenario("a message that is a link inside the drive is served",
+             store(drop=["MSG/MAIL2/M_000012.MES"], files={"ARCHIVE/OLD.MES": MESSAGE_12,
+                                                           "ARCHIVE/OLD7.MES": b"seitsem\x84n\r\n"}),
+             ["REQ.TXT"], unpacked(ENTRY_12 + entry(b"000007", b"seitsem\x84n")), dirs=["OUT"],
+             links={"MSG/MAIL2/M_000012.MES": "../../ARCHIVE/OLD.MES", "MSG/MAIL7": "{root}/ARCHIVE",
+                    "ARCHIVE/M_000007.MES": "OLD7.MES"}, **NO_LINKS),
+    Scenario("a message folder that is a link out of the drive, or climbs out, is not found",
+             dict(on_drive(store(drop=["MSG/MAIL2/M_000012.MES"])), **{"ELSEWHERE/M_000012.MES": MESSAGE_12,
+                                                                        "ELSEWHERE/M_000007.MES": MESSAGE_12}),
+             ["REQ.TXT"], Expect(report=("C/OUT/!-ABC", notice(b"000012") + notice(b"000007")),
+                                 absent=["C/REQ.TXT"]),
+             dirs=["C/OUT"], links={"C/MSG/MAIL2": "{root}/ELSEWHERE", "C/MSG/MAIL7": "../../ELSEWHERE"},
+             drive="C", cwd="C", **NO_LINKS),
+    Scenario("a link into another drive is followed",
+             dict(on_drive(store(drop=["MSG/MAIL2/M_000012.MES"])), **{"D/M.MES": MESSAGE_12}),
+             ["REQ.TXT"], Expect(report=("C/OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["C/REQ.TXT"]),
+             dirs=["C/OUT"], links={"C/MSG/MAIL2/M_000012.MES": "../../../D/M.MES"},
+             drives="C={root}/C;D={root}/D", cwd="C", **NO_LINKS),
+    Scenario("a report name that is a link out of the drive is replaced by the report",
+             dict(on_drive(store()), **{"SECRET.TXT": OUTSIDE}), ["REQ.TXT"],
+             Expect(report=("C/OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["C/REQ.TXT"],
+                    unchanged=["SECRET.TXT"]),
+             links={"C/OUT/!-ABC": "{root}/SECRET.TXT"}, drive="C", cwd="C", **NO_LINKS),
+    Scenario("a report name that is a link inside the drive is replaced, and packed",
+             store(files={"KEEP.TXT": OUTSIDE}), ["REQ.TXT"],
+             Expect(archive=("OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
+                    absent=["REQ.TXT", "OUT/!-ABC"], unchanged=["KEEP.TXT"]),
+             links={"OUT/!-ABC": "../KEEP.TXT"}, packer={"PKZIP.EXE": "zipmove"}, **NO_LINKS),
+    Scenario("an old archive that is a link out of the drive is left to the packer, which replaces the link",
+             dict(on_drive(store()), **{"SECRET.ZIP": OUTSIDE}), ["REQ.TXT"],
+             Expect(archive=("C/OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
+                    absent=["C/REQ.TXT", "C/OUT/!-ABC"], unchanged=["SECRET.ZIP"]),
+             links={"C/OUT/!-ABC.zip": "{root}/SECRET.ZIP"}, packer={"C/PKZIP.EXE": "zipmove"},
+             drive="C", cwd="C", **NO_LINKS),
+    Scenario("an old archive that is a link inside the drive is erased as a link",
+             store(files={"KEEP.ZIP": OUTSIDE}), ["REQ.TXT"],
+             Expect(archive=("OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
+                    absent=["REQ.TXT", "OUT/!-ABC"], unchanged=["KEEP.ZIP"]),
+             links={"OUT/!-ABC.zip": "../KEEP.ZIP"}, packer={"PKZIP.EXE": "zipmove"}, **NO_LINKS),
+    Scenario("an init.srv that is a link out of the drive is not found",
+             dict(on_drive(store(drop=["INIT.SRV"])), **{"INIT.SRV": settings()}), ["REQ.TXT"],
+             Expect(exit=2, stdout="error", unchanged=["C/REQ.TXT", "INIT.SRV"], absent=["C/OUT/!-ABC"]),
+             dirs=["C/OUT"], links={"C/INIT.SRV": "../INIT.SRV"}, drive="C", cwd="C", **NO_LINKS),
+    Scenario("an init.srv that is a link inside the drive is read",
+             store(drop=["INIT.SRV"], files={"ETC/BBS.CFG": settings()}), ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"], links={"INIT.SRV": "ETC/BBS.CFG"}, **NO_LINKS),
+    Scenario("a request that is a link out of the drive is not found and stays",
+             dict(on_drive(store(drop=["REQ.TXT"])), **{"REQ.TXT": request()}), ["REQ.TXT"],
+             Expect(exit=2, stdout="error", present=["C/REQ.TXT"], unchanged=["REQ.TXT"], absent=["C/OUT/!-ABC"]),
+             dirs=["C/OUT"], links={"C/REQ.TXT": "{root}/REQ.TXT"}, drive="C", cwd="C", **NO_LINKS),
+    Scenario("a request that is a link inside the drive is served, and the link erased",
+             store(drop=["REQ.TXT"], files={"IN/REQ.TXT": request()}), ["REQ.TXT"],
+             Expect(report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT"],
+                    unchanged=["IN/REQ.TXT"]),
+             dirs=["OUT"], links={"REQ.TXT": "IN/REQ.TXT"}, **NO_LINKS),
+    Scenario("a packer installed as a link out of the drive is run",
+             on_drive(store()), ["REQ.TXT"],
+             Expect(archive=("C/OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
+                    absent=["C/REQ.TXT", "C/OUT/!-ABC"]),
+             dirs=["C/OUT"], packer={"BIN/zipmove": "zipmove"}, links={"C/PKZIP.EXE": "{root}/BIN/zipmove"},
+             drive="C", cwd="C", **NO_LINKS),
+
+    # A bad drive map ends the run at once.
+    bad_map("a space after ; in the drive map stops the run before anything is touched",
+            "C={root}; D={root}/D", "entry \" D="),
+    bad_map("a drive whose folder does not exist stops the run", "C={root};D={root}/NOPE", "/NOPE\": no such"),
+    bad_map("a drive mapped twice stops the run", "C={root};c={root}/D", "mapped twice"),
+    bad_map("a drive map entry without = stops the run", "C={root};D", "entry \"D\""),
+    bad_map("an empty drive map entry stops the run", "C={root};;D={root}/D", "entry \"\""),
 ]

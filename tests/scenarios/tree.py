@@ -27,6 +27,10 @@ def lay_out(scenario, root, packers):
         path = host_path(root, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         packers[kind](path)
+    for name, target in scenario.links.items():
+        path = host_path(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.symlink(target.replace("{root}", root), path)
     for name in scenario.sockets:
         path = host_path(root, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -64,7 +68,10 @@ def start(program, args, cwd, drives=None, **options):
 def run_scenario(reqsrv, scenario, root, variables=None):
     """Runs reqsrv on a scenario laid out at root, as its command line,
     start directory, drive and search path say."""
-    return run(reqsrv, scenario.args, host_path(root, scenario.cwd), drives="C=" + host_path(root, scenario.drive),
+    drives = "C=" + host_path(root, scenario.drive)
+    if scenario.drives is not None:
+        drives = scenario.drives.replace("{root}", root)
+    return run(reqsrv, scenario.args, host_path(root, scenario.cwd), drives=drives,
                path=scenario.path, variables=variables)
 
 
@@ -76,11 +83,16 @@ def remove(root):
 
 
 def find_case_blind(root, name):
-    """The host path of name, matched case-blind as DOS names are."""
+    """The host path of name, component by component: the name itself when
+    it exists, else the first that matches it case-blind, as DOS names are
+    found."""
     path = root
     for part in name.split("/"):
         if not os.path.isdir(path):
             return None
+        if os.path.lexists(os.path.join(path, part)):
+            path = os.path.join(path, part)
+            continue
         matches = sorted(entry for entry in os.listdir(path) if entry.upper() == part.upper())
         if not matches:
             return None
@@ -107,10 +119,16 @@ def check_archive(path, entry, content, others):
     return problems
 
 
-def check(scenario, root, exit_code, stdout):
-    """Everything a user can see after the run; a list of what is wrong."""
+def check(scenario, root, exit_code, stdout, stderr=None):
+    """Everything a user can see after the run; a list of what is wrong.
+    Standard error is checked where the runner gives it."""
     expect = scenario.expect
     problems = []
+    if stderr is not None:
+        if expect.stderr is None and stderr != b"":
+            problems.append("standard error %r, wanted nothing" % stderr)
+        elif expect.stderr is not None and expect.stderr.encode() not in stderr:
+            problems.append("standard error %r does not hold %r" % (stderr, expect.stderr))
     if exit_code != expect.exit:
         problems.append("exit code %d, wanted %d" % (exit_code, expect.exit))
     if expect.stdout == "error":
@@ -137,7 +155,10 @@ def check(scenario, root, exit_code, stdout):
         if find_case_blind(root, name) is None:
             problems.append("%s is gone" % name)
     for name in expect.absent:
-        if find_case_blind(root, name) is not None:
+        # A file laid out under the name must be gone itself; any other
+        # name must match nothing, whatever its case.
+        laid_out = name in scenario.files or name in scenario.links
+        if (os.path.lexists(host_path(root, name)) if laid_out else find_case_blind(root, name) is not None):
             problems.append("%s is still there" % name)
     for name in expect.unchanged:
         path = find_case_blind(root, name)

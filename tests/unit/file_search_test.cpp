@@ -123,8 +123,14 @@ TEST(Environment, MatchesTheNameInUpperCaseFollowedByEquals)
     EXPECT_EQ(valueOf("PathExt"), "no");
     resetProcess("PATH", nullptr);
     EXPECT_EQ(valueOf("path"), "");
-    resetProcess("REQSRV_LONG_VALUE", std::string(300, 'v').c_str());
+    resetProcess("REQSRV_LONG_VALUE", (std::string(255, 'v') + "w" + std::string(44, 'v')).c_str());
     EXPECT_EQ(valueOf("reqsrv_long_value"), std::string(255, 'v'));
+    // The first character cut off, or 0 for a value that is whole.
+    BoundedText<255> value;
+    EXPECT_EQ(environmentValue(literal("REQSRV_LONG_VALUE"), value), 'w');
+    resetProcess("REQSRV_LONG_VALUE", std::string(255, 'v').c_str());
+    EXPECT_EQ(environmentValue(literal("REQSRV_LONG_VALUE"), value), 0);
+    EXPECT_EQ(environmentValue(literal("REQSRV_NO_SUCH_VALUE"), value), 0);
     unsetenv("PATHEXT");
     unsetenv("path");
     unsetenv("REQSRV_LONG_VALUE");

@@ -185,6 +185,50 @@ class Names(Scratch):
                 self.assertFalse(os.path.exists(self.path(host_file)))
 
 
+class DrivesAndLinks(Scratch):
+    """The drive map checked before anything is touched, and names resolved
+    beneath the drives: a link out of them names no file, and the archive
+    is never written through one."""
+
+    def setUp(self):
+        super().setUp()
+        self.outside = tempfile.mkdtemp(prefix="zipmove-outside-")
+        write_bytes(os.path.join(self.outside, "SECRET"), b"outside every drive")
+
+    def tearDown(self):
+        super().tearDown()
+        shutil.rmtree(self.outside)
+
+    def test_a_bad_drive_map_ends_the_run_with_15(self):
+        for drives, says in [("C=%s; D=%s" % (self.root, self.root), b'entry " D='),
+                             ("C=%s;D=%s/NOPE" % (self.root, self.root), b"/NOPE\": no such directory"),
+                             ("C=%s;c=/" % self.root, b"mapped twice"), ("C=%s;" % self.root, b'entry ""')]:
+            with self.subTest(drives=drives):
+                write_bytes(self.path("OUT/!-ABC"), b"report")
+                done = subprocess.run([ZIPMOVE, "-m", "OUT/!-ABC", "OUT/!-ABC"], cwd=self.root,
+                                      env={"REQSRV_DRIVES": drives}, capture_output=True, timeout=60)
+                self.assertEqual((done.returncode, done.stdout), (15, b""))
+                self.assertIn(says, done.stderr)
+                self.assertEqual(self.folder_listing(), {"OUT/!-ABC"})
+
+    def test_an_archive_that_is_a_link_out_of_the_drive_is_replaced(self):
+        write_bytes(self.path("OUT/!-ABC"), b"report")
+        os.symlink(os.path.join(self.outside, "SECRET"), self.path("OUT/!-ABC.zip"))
+        code, out = self.run_zipmove("-m", "OUT/!-ABC", "OUT/!-ABC")
+        self.assertEqual((code, out), (0, b""))
+        self.assertFalse(os.path.islink(self.path("OUT/!-ABC.zip")))
+        self.assertEqual(self.unzip_member(self.path("OUT/!-ABC.zip"), "!-ABC"), b"report")
+        self.assertEqual(read_bytes(os.path.join(self.outside, "SECRET")), b"outside every drive")
+
+    def test_a_file_that_is_a_link_out_of_the_drive_is_not_read(self):
+        os.makedirs(self.path("OUT"))
+        os.symlink(os.path.join(self.outside, "SECRET"), self.path("OUT/!-ABC"))
+        code, _ = self.run_zipmove("-m", "OUT/!-ABC", "OUT/!-ABC")
+        self.assertEqual(code, 2)
+        self.assertEqual(self.folder_listing(), {"OUT/!-ABC"})
+        self.assertEqual(read_bytes(os.path.join(self.outside, "SECRET")), b"outside every drive")
+
+
 class ExistingArchive(Scratch):
     OLD = {"a.txt": b"alpha " * 1000, "b.txt": b"bravo\n" * 50, "REPORT": b"old report"}
 

@@ -1,0 +1,156 @@
+// DOS paths resolved to host paths beneath the drives, and opened with no
+// link followed on the way.
+#include "dos_codes.h"
+#include "host_beneath.h"
+#include "host_drives.h"
+#include "scratch_folder.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// Links inside the drive, out of it, climbing out, in a loop and dangling.
+void layOutLinks(const ScratchFolder& folder)
+{
+    const std::string& root = folder.path();
+    folder.write("REAL/M.MES", "message");
+    folder.write("REAL/sub/X.MES", "below");
+    ASSERT_EQ(symlink("REAL/M.MES", (root + "/IN.MES").c_str()), 0);
+    ASSERT_EQ(symlink((root + "/REAL").c_str(), (root + "/DIRLINK").c_str()), 0);
+    ASSERT_EQ(symlink("sub/../M.MES", (root + "/REAL/BACK.MES").c_str()), 0);
+    ASSERT_EQ(symlink("/etc/passwd", (root + "/OUT.MES").c_str()), 0);
+    ASSERT_EQ(symlink("/etc", (root + "/ETC").c_str()), 0);
+    ASSERT_EQ(symlink("../..", (root + "/REAL/UP").c_str()), 0);
+    std::string round = "../../../" + std::filesystem::path(root).filename().string() + "/REAL/M.MES";
+    ASSERT_EQ(symlink(round.c_str(), (root + "/REAL/sub/ROUND").c_str()), 0);
+    ASSERT_EQ(symlink("LOOP2", (root + "/LOOP1").c_str()), 0);
+    ASSERT_EQ(symlink("LOOP1", (root + "/LOOP2").c_str()), 0);
+    ASSERT_EQ(symlink("NOWHERE", (root + "/DANGLING").c_str()), 0);
+}
+
+struct Resolved {
+    uint16_t code;
+    std::string path; // below the drive's root; empty when code is not 0
+};
+
+Resolved resolved(const ScratchFolder& folder, const char* dosPath, host::LastLink last = host::LastLink::follow)
+{
+    host::HostPath hostPath;
+    host::PathEnd end;
+    uint16_t code = host::resolveHostPath(dosPath, last, hostPath, &end);
+    std::string root = std::filesystem::canonical(folder.path());
+    std::string path = code == 0 ? hostPath : "";
+    if (code == 0 && path.compare(0, root.size(), root) == 0)
+        path = path.substr(root.size());
+    return {code, path};
+}
+
+TEST(ResolvePath, FollowsLinksOnlyWhileTheyStayInsideTheDrives)
+{
+    ScratchFolder folder;
+    layOutLinks(folder);
+    struct {
+        const char* dosPath;
+        uint16_t code;
+        const char* path;
+    } cases[] = {
+        {"C:\\REAL\\M.MES", 0, "/REAL/M.MES"},
+        {"C:\\real\\m.mes", 0, "/REAL/M.MES"},
+        {"C:\\IN.MES", 0, "/REAL/M.MES"},
+        {"C:\\DIRLINK\\M.MES", 0, "/REAL/M.MES"},
+        {"C:\\DIRLINK\\BACK.MES", 0, "/REAL/M.MES"},
+        {"C:\\..\\..\\REAL\\M.MES", 0, "/REAL/M.MES"},
+        // Out and back in again lands inside: where a link ends counts.
+        {"C:\\REAL\\sub\\ROUND", 0, "/REAL/M.MES"},
+        {"C:\\OUT.MES", codeFileNotFound, ""},
+        {"C:\\ETC\\passwd", codePathNotFound, ""},
+        {"C:\\REAL\\UP", codeFileNotFound, ""},
+        {"C:\\REAL\\UP\\X", codePathNotFound, ""},
+        {"C:\\LOOP1", codePathNotFound, ""},
+        {"C:\\DANGLING", 0, "/NOWHERE"},
+        {"C:\\NOPE\\M.MES", codePathNotFound, ""},
+        {"C:\\REAL\\M.MES\\X", codePathNotFound, ""},
+        {"D:\\M.MES", codePathNotFound, ""},
+    };
+    for (auto& c : cases) {
+        Resolved got = resolved(folder, c.dosPath);
+        EXPECT_EQ(got.code, c.code) << c.dosPath;
+        EXPECT_EQ(got.path, c.path) << c.dosPath;
+    }
+}
+
+TEST(ResolvePath, WhatIsCreatedOrErasedIsTheLinkItself)
+{
+    ScratchFolder folder;
+    layOutLinks(folder);
+    const char* links[][2] = {{"C:\\IN.MES", "/IN.MES"}, {"C:\\OUT.MES", "/OUT.MES"}, {"C:\\DANGLING", "/DANGLING"},
+                              {"C:\\DIRLINK", "/DIRLINK"}, {"C:\\REAL\\UP", "/REAL/UP"}};
+    for (auto& link : links) {
+        Resolved got = resolved(folder, link[0], host::LastLink::keep);
+        EXPECT_EQ(got.code, 0) << link[0];
+        EXPECT_EQ(got.path, link[1]) << link[0];
+    }
+    // A directory on the way is still a link that must stay inside.
+    EXPECT_EQ(resolved(folder, "C:\\ETC\\passwd", host::LastLink::keep).code, codePathNotFound);
+}
+
+TEST(ResolvePath, OnlyAProgramMayBeALinkOutOfTheDrives)
+{
+    ScratchFolder folder;
+    const std::string& root = folder.path();
+    ASSERT_EQ(symlink("/bin/sh", (root + "/PKZIP.EXE").c_str()), 0);
+    ASSERT_EQ(symlink("/bin/sh", (root + "/SHELL.TXT").c_str()), 0);
+    ASSERT_EQ(symlink("/etc/passwd", (root + "/PASSWD.EXE").c_str()), 0);
+    EXPECT_EQ(resolved(folder, "C:\\PKZIP.EXE", host::LastLink::followToProgram).code, 0);
+    EXPECT_EQ(resolved(folder, "C:\\pkzip.exe", host::LastLink::followToProgram).path,
+              std::filesystem::canonical("/bin/sh").string());
+    EXPECT_EQ(resolved(folder, "C:\\PKZIP.EXE").code, codeFileNotFound);
+    EXPECT_EQ(resolved(folder, "C:\\SHELL.TXT", host::LastLink::followToProgram).code, codeFileNotFound);
+    EXPECT_EQ(resolved(folder, "C:\\PASSWD.EXE", host::LastLink::followToProgram).code, codeFileNotFound);
+}
+
+// Both ways of opening refuse a link anywhere in the path.
+TEST(OpenBeneath, RefusesALinkAtAnyComponent)
+{
+    ScratchFolder folder;
+    layOutLinks(folder);
+    std::string root = std::filesystem::canonical(folder.path());
+    struct {
+        const char* path;
+        int flags;
+        int error; // 0 when the open succeeds, ELOOP for a link refused
+    } cases[] = {
+        {"/REAL/M.MES", O_RDONLY, 0},
+        {"/REAL", O_RDONLY | O_DIRECTORY, 0},
+        {"/REAL/sub/NEW", O_WRONLY | O_CREAT | O_EXCL, 0},
+        {"/IN.MES", O_RDONLY, ELOOP},
+        {"/IN.MES", O_WRONLY | O_CREAT | O_TRUNC, ELOOP},
+        {"/DANGLING", O_WRONLY | O_CREAT, ELOOP},
+        {"/DIRLINK/M.MES", O_RDONLY, ELOOP},
+        {"/REAL/NONE", O_RDONLY, ENOENT},
+    };
+    for (auto open : {host::openBeneath, host::openByComponents}) {
+        for (auto& c : cases) {
+            std::string path = root + c.path;
+            unlink((root + "/REAL/sub/NEW").c_str());
+            errno = 0;
+            int descriptor = open(path.c_str(), c.flags, 0644);
+            // Refused as a directory on the way, a link may give ENOTDIR.
+            int error = descriptor < 0 ? (errno == ENOTDIR ? ELOOP : errno) : 0;
+            EXPECT_EQ(error, c.error) << c.path;
+            if (descriptor >= 0)
+                close(descriptor);
+        }
+        EXPECT_EQ(folder.read("REAL/M.MES"), "message");
+        EXPECT_FALSE(std::filesystem::exists(root + "/NOWHERE"));
+    }
+}
+
+}
