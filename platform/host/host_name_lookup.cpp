@@ -252,7 +252,8 @@ size_t lettersOf(const char* name, size_t length, size_t* places)
 {
     size_t count = 0;
     for (size_t i = 0; i < length && count <= mostLettersTried; ++i) {
-        if (upperCase(name[i]) != name[i] || (name[i] >= 'A' && name[i] <= 'Z'))
+        char upper = upperCase(name[i]);
+        if (upper >= 'A' && upper <= 'Z')
             places[count++] = i;
     }
     return count;
@@ -283,6 +284,25 @@ bool firstCase(HostPath path, size_t& length, const char* name, size_t nameLengt
             return true;
     }
     return false;
+}
+
+// The case-blind match first in byte order, for a name found neither as
+// written nor in upper case: by trying its cases, or from the index.
+Lookup firstMatch(HostPath path, size_t& length, uint32_t folder, const struct stat& directory, const char* name,
+                  size_t nameLength, struct stat* status, const char** entry)
+{
+    size_t places[mostLettersTried + 1];
+    size_t letters = lettersOf(name, nameLength, places);
+    if (triesCases(folder == 0 ? nullptr : &folders[folder - 1], directory, letters)) {
+        *entry = variant;
+        return firstCase(path, length, name, nameLength, places, letters, status) ? Lookup::found : Lookup::missing;
+    }
+    *entry = bestEntry;
+    Lookup found = caseBlindEntry(folder, length == 0 ? "/" : path, name, nameLength);
+    // An entry gone since the folder was read is no longer there.
+    if (found == Lookup::found && !tryEntry(path, length, bestEntry, nameLength, status))
+        return Lookup::missing;
+    return found;
 }
 
 // What an earlier run in the same process (a test's) found is forgotten:
@@ -345,21 +365,8 @@ Lookup appendEntry(HostPath path, size_t& length, const struct stat& directory, 
             upperName[i] = upperCase(name[i]);
         upperName[nameLength] = 0;
         entry = upperName;
-        if (memcmp(upperName, name, nameLength) == 0 || !tryEntry(path, length, upperName, nameLength, status)) {
-            size_t places[mostLettersTried + 1];
-            size_t letters = lettersOf(name, nameLength, places);
-            if (triesCases(folder == 0 ? nullptr : &folders[folder - 1], directory, letters)) {
-                entry = variant;
-                found = firstCase(path, length, name, nameLength, places, letters, status) ? Lookup::found
-                                                                                            : Lookup::missing;
-            } else {
-                found = caseBlindEntry(folder, length == 0 ? "/" : path, name, nameLength);
-                entry = bestEntry;
-                // An entry gone since the folder was read is no longer there.
-                if (found == Lookup::found && !tryEntry(path, length, bestEntry, nameLength, status))
-                    found = Lookup::missing;
-            }
-        }
+        if (memcmp(upperName, name, nameLength) == 0 || !tryEntry(path, length, upperName, nameLength, status))
+            found = firstMatch(path, length, folder, directory, name, nameLength, status, &entry);
     }
     if (found == Lookup::found)
         bind(folder, name, entry, nameLength);
