@@ -269,21 +269,28 @@ bool triesCases(const Folder* folder, const struct stat& directory, size_t lette
 
 // Tries the cases of a name in byte order, upper case first and then with
 // ever more of its letters from the right made lower case, as they sort:
-// the first one there is the case-blind match first in byte order.
+// the first one there is the case-blind match first in byte order. Each
+// is looked up in the directory itself, not along the whole path again.
 bool firstCase(HostPath path, size_t& length, const char* name, size_t nameLength, const size_t* places,
                size_t letters, struct stat* status)
 {
-    for (size_t cases = size_t(1) << letters, k = 1; k < cases; ++k) {
+    int directory = openOwnDirectory(length == 0 ? "/" : path, O_PATH | O_DIRECTORY);
+    bool found = false;
+    for (size_t cases = size_t(1) << letters, k = 1; k < cases && !found; ++k) {
         for (size_t i = 0; i < nameLength; ++i)
             variant[i] = upperCase(name[i]);
+        variant[nameLength] = 0;
         for (size_t j = 0; j < letters; ++j) {
             if ((k >> (letters - 1 - j)) & 1)
                 variant[places[j]] = static_cast<char>(variant[places[j]] - 'A' + 'a');
         }
-        if (tryEntry(path, length, variant, nameLength, status))
-            return true;
+        found = directory >= 0 ? fstatat(directory, variant, status, AT_SYMLINK_NOFOLLOW) == 0
+                               : tryEntry(path, length, variant, nameLength, status);
     }
-    return false;
+    if (directory < 0)
+        return found;
+    closeOwnDirectory(directory);
+    return found && appendComponent(path, length, hostPathCapacity, variant, nameLength);
 }
 
 // The case-blind match first in byte order, for a name found neither as
