@@ -252,7 +252,8 @@ size_t lettersOf(const char* name, size_t length, size_t* places)
 {
     size_t count = 0;
     for (size_t i = 0; i < length && count <= mostLettersTried; ++i) {
-        if (upperCase(name[i]) != name[i] || (name[i] >= 'A' && name[i] <= 'Z'))
+        char upper = upperCase(name[i]);
+        if (upper >= 'A' && upper <= 'Z')
             places[count++] = i;
     }
     return count;
@@ -268,21 +269,47 @@ bool triesCases(const Folder* folder, const struct stat& directory, size_t lette
 
 // Tries the cases of a name in byte order, upper case first and then with
 // ever more of its letters from the right made lower case, as they sort:
-// the first one there is the case-blind match first in byte order.
+// the first one there is the case-blind match first in byte order. Each
+// is looked up in the directory itself, not along the whole path again.
 bool firstCase(HostPath path, size_t& length, const char* name, size_t nameLength, const size_t* places,
                size_t letters, struct stat* status)
 {
-    for (size_t cases = size_t(1) << letters, k = 1; k < cases; ++k) {
+    int directory = openOwnDirectory(length == 0 ? "/" : path, O_PATH | O_DIRECTORY);
+    bool found = false;
+    for (size_t cases = size_t(1) << letters, k = 1; k < cases && !found; ++k) {
         for (size_t i = 0; i < nameLength; ++i)
             variant[i] = upperCase(name[i]);
+        variant[nameLength] = 0;
         for (size_t j = 0; j < letters; ++j) {
             if ((k >> (letters - 1 - j)) & 1)
                 variant[places[j]] = static_cast<char>(variant[places[j]] - 'A' + 'a');
         }
-        if (tryEntry(path, length, variant, nameLength, status))
-            return true;
+        found = directory >= 0 ? fstatat(directory, variant, status, AT_SYMLINK_NOFOLLOW) == 0
+                               : tryEntry(path, length, variant, nameLength, status);
     }
-    return false;
+    if (directory < 0)
+        return found;
+    closeOwnDirectory(directory);
+    return found && appendComponent(path, length, hostPathCapacity, variant, nameLength);
+}
+
+// The case-blind match first in byte order, for a name found neither as
+// written nor in upper case: by trying its cases, or from the index.
+Lookup firstMatch(HostPath path, size_t& length, uint32_t folder, const struct stat& directory, const char* name,
+                  size_t nameLength, struct stat* status, const char** entry)
+{
+    size_t places[mostLettersTried + 1];
+    size_t letters = lettersOf(name, nameLength, places);
+    if (triesCases(folder == 0 ? nullptr : &folders[folder - 1], directory, letters)) {
+        *entry = variant;
+        return firstCase(path, length, name, nameLength, places, letters, status) ? Lookup::found : Lookup::missing;
+    }
+    *entry = bestEntry;
+    Lookup found = caseBlindEntry(folder, length == 0 ? "/" : path, name, nameLength);
+    // An entry gone since the folder was read is no longer there.
+    if (found == Lookup::found && !tryEntry(path, length, bestEntry, nameLength, status))
+        return Lookup::missing;
+    return found;
 }
 
 // What an earlier run in the same process (a test's) found is forgotten:
@@ -345,21 +372,8 @@ Lookup appendEntry(HostPath path, size_t& length, const struct stat& directory, 
             upperName[i] = upperCase(name[i]);
         upperName[nameLength] = 0;
         entry = upperName;
-        if (memcmp(upperName, name, nameLength) == 0 || !tryEntry(path, length, upperName, nameLength, status)) {
-            size_t places[mostLettersTried + 1];
-            size_t letters = lettersOf(name, nameLength, places);
-            if (triesCases(folder == 0 ? nullptr : &folders[folder - 1], directory, letters)) {
-                entry = variant;
-                found = firstCase(path, length, name, nameLength, places, letters, status) ? Lookup::found
-                                                                                            : Lookup::missing;
-            } else {
-                found = caseBlindEntry(folder, length == 0 ? "/" : path, name, nameLength);
-                entry = bestEntry;
-                // An entry gone since the folder was read is no longer there.
-                if (found == Lookup::found && !tryEntry(path, length, bestEntry, nameLength, status))
-                    found = Lookup::missing;
-            }
-        }
+        if (memcmp(upperName, name, nameLength) == 0 || !tryEntry(path, length, upperName, nameLength, status))
+            found = firstMatch(path, length, folder, directory, name, nameLength, status, &entry);
     }
     if (found == Lookup::found)
         bind(folder, name, entry, nameLength);
