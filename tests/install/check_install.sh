@@ -5,7 +5,7 @@
 #      README, the example store), the DOS distribution and the systemd
 #      units, which name serve-requests where it was installed and pass
 #      systemd-analyze verify; with --strip, programs without symbols;
-#   2. the manual pages pass the linters with no warning;
+#   2. the manual pages name the version installed;
 #   3. cpack builds the Debian package and its debug symbols package: their
 #      file lists and control fields, and lintian finds no error in them;
 #   4. the package unpacked into a scratch root serves the example store it
@@ -198,21 +198,9 @@ else
     fail "cmake --install --strip"
 fi
 
-# 2. The pages pass both linters with no message at all.
+# 2. Each page's title line names the version that is installed (the
+# linters and the rendering are the test manual_rendering's).
 for page in $pages; do
-    lint=$(mandoc -T lint -W warning "$source/man/$page" 2>&1)
-    status=$?
-    if [ $status -eq 0 ] && [ -z "$lint" ]; then
-        pass "mandoc -T lint $page"
-    else
-        fail "mandoc -T lint $page (exit $status): $lint"
-    fi
-    # man-db's check, where man-db is installed.
-    if command -v man >/dev/null 2>&1; then
-        warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$source/man/$page" 2>&1 >/dev/null)
-        [ -z "$warnings" ] && pass "man --warnings $page" || fail "man --warnings $page: $warnings"
-    fi
-    # The page's title line names the version that is installed.
     title=$(grep -m 1 '^\.TH ' "$source/man/$page")
     case $title in
     *"\"reqsrv $version\""*) pass "$page is of version $version" ;;
