@@ -49,7 +49,7 @@ fi
 if [ $replay = yes ]; then
     run_inputs corpus "$seeds"/*
     limit="-seed=1 -runs=$amount"
-    done_in="$amount inputs, seed 1"
+    done_in="$amount mutated inputs after the seeds"
 else
     limit="-max_total_time=$amount"
     done_in="$amount s"
