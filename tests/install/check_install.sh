@@ -112,7 +112,7 @@ check_units() {
         fi
     done
     if ! command -v systemd-analyze >/dev/null 2>&1; then
-        echo "skip: systemd-analyze is not installed"
+        fail "systemd-analyze is not installed (apt-get install systemd)"
         return
     fi
     instances=$work/units-$(basename "$unit_root")
