@@ -28,7 +28,11 @@ def readme_problems(text):
         decoded = text.decode("cp437")
     except UnicodeDecodeError as error:
         return problems + ["README.TXT is not code page 437: %s" % error]
-    for word in ("PKZIP.EXE", "INIT.SRV", "Runtime error", "255"):
+    # The rules a DOS operator may not expect: the cut long number, the
+    # number of more than six characters, the 126-character command line,
+    # the 79-character name, / as a separator and the stop's whole blocks.
+    for word in ("PKZIP.EXE", "INIT.SRV", "Runtime error", "255th character", "longer than six characters",
+                 "126 characters", "at most 79", "/ separates", "whole 128-byte blocks"):
         if word not in decoded:
             problems.append("README.TXT never mentions %s" % word)
     return problems
