@@ -33,7 +33,7 @@ def readme_problems(text):
     # the 79-character name, / as a separator and the stop's whole blocks.
     for word in ("PKZIP.EXE", "INIT.SRV", "Runtime error", "255th character", "longer than six characters",
                  "126 characters", "at most 79", "/ separates", "whole 128-byte blocks"):
-        if word not in decoded:
+        if word not in " ".join(decoded.split()):
             problems.append("README.TXT never mentions %s" % word)
     return problems
 
