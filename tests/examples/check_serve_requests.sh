@@ -7,7 +7,7 @@
 #      word, the same request failing twice) and what is no request (a
 #      dotfile, a folder) go to FAILED without overwriting anything; the
 #      request folder is left empty (so the path unit is not started again
-#      at once);
+#      at once); an answer left in OUT before the pass is kept;
 #   2. the README's shell loop serves a request dropped while it runs.
 # The installed units are verified by the install test.
 # Usage: check_serve_requests.sh SOURCE-DIR REQSRV ZIPMOVE SCRATCH
@@ -48,6 +48,8 @@ request .partial 'Pekka <@PEKKA' 12      # a dotfile: no request
 mkdir "$store/IN/sub"                    # a folder: no request
 request ../sub.TXT 'Pekka <@PEKKA' 12
 mv "$store/sub.TXT" "$store/IN/sub/"
+# An answer whose hand-on a stopped serve-requests never made.
+printf 'old answer' >"$store/OUT/!-MATTI.zip"
 
 serve() {
     (cd "$store" && REQSRV_DRIVES="C=$store" serve-requests IN FAILED OUT OUTBOX) 2>"$scratch/errors"
@@ -82,9 +84,12 @@ EOF2
 notice=$(printf 'Viesti\204 000007 ei l\224ydy !')
 [ "$(unzip -p "$store/OUTBOX/0004.TXT/!-ANNIKA.zip" | tr -d '\r')" = "$notice" ] &&
     pass "the second ANNIKA answer is its own notice" || fail "OUTBOX/0004.TXT/!-ANNIKA.zip is not the notice for 7"
-want='./0001.TXT/!-MATTI.zip ./0002.TXT/!-MATTI.zip ./0003.TXT/!-ANNIKA.zip ./0004.TXT/!-ANNIKA.zip '
+want='./0001.TXT/!-MATTI.zip ./0002.TXT/!-MATTI.zip ./0003.TXT/!-ANNIKA.zip ./0004.TXT/!-ANNIKA.zip ./unclaimed/!-MATTI.zip '
 got=$(files "$store/OUTBOX")
-[ "$got" = "$want" ] && pass "the outbox holds the four answers alone" || fail "OUTBOX holds: $got"
+[ "$got" = "$want" ] && pass "the outbox holds the four answers and the one left before" || fail "OUTBOX holds: $got"
+[ "$(cat "$store/OUTBOX/unclaimed/!-MATTI.zip")" = "old answer" ] &&
+    pass "an answer left in OUT before the pass is kept in OUTBOX/unclaimed" ||
+    fail "OUTBOX/unclaimed/!-MATTI.zip is not the answer left before"
 # The failures and what is no request, each in a folder of its own name;
 # REQ3.TXT stopped at its erase, after its answer was packed.
 want='./.partial/.partial ./A B.TXT/A B.TXT ./REQ3.TXT/!-LIISA.zip ./REQ3.TXT/REQ3.TXT ./sub/sub/sub.TXT '
@@ -103,6 +108,7 @@ serve-requests: IN/REQ3.TXT was not served (exit code 5), moved to FAILED/REQ3.T
 serve-requests: IN/A B.TXT was not served (exit code 0), moved to FAILED/A B.TXT
 serve-requests: IN/.partial is a hidden file, not a request, moved to FAILED/.partial
 serve-requests: IN/sub is not a request file, moved to FAILED/sub
+serve-requests: answers left in OUT moved to OUTBOX/unclaimed
 EOF2
 
 # The same request failing again: the first failure is kept.
