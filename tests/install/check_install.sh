@@ -362,6 +362,11 @@ if [ -n "$deb" ]; then
     site=$work/site
     dpkg -x "$deb" "$root" || fail "dpkg -x"
     check_documents "$root/usr/share/doc/reqsrv"
+    # The package's units are the source's, which name /usr/bin/serve-requests.
+    for unit in $units; do
+        cmp -s "$root/usr/lib/systemd/system/$unit" "$source/examples/systemd/$unit" &&
+            pass "the package's $unit is the source's" || fail "the package's $unit differs from the source's"
+    done
     cp -R "$root/usr/share/doc/reqsrv/examples/store" "$site"
     cp "$root/usr/bin/zipmove" "$site/PKZIP.EXE"
     # The same store served by the built program with no packer to hand:
