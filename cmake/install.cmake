@@ -1,10 +1,31 @@
-# Installing: `cmake --install` puts the two programs into bin, their
-# manual pages into share/man/man1 and their documents into share/doc/reqsrv;
-# `cpack -G DEB` in the build folder makes a Debian package of the same
-# files under /usr.
+# Installing: `cmake --install` puts the two programs and serve-requests
+# into bin, their manual pages into share/man/man1, their documents into
+# share/doc/reqsrv, the systemd units into lib/systemd/system and the DOS
+# distribution into share/reqsrv; `cpack -G DEB` in the build folder makes a
+# Debian package of the same files under /usr, and reqsrv-dbgsym of their
+# debug symbols.
 include(GNUInstallDirs)
 
 install(TARGETS reqsrv zipmove RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(PROGRAMS examples/serve-requests DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The units name serve-requests in /usr/bin; installed, they name it where
+# this install puts it, which is known only when it runs (cpack installs
+# under /usr, `cmake --install --prefix P` under P).
+set(REQSRV_UNITS reqsrv-requests@.path reqsrv-requests@.service)
+foreach(unit ${REQSRV_UNITS})
+  install(CODE "
+    file(READ \"${CMAKE_CURRENT_SOURCE_DIR}/examples/systemd/${unit}\" text)
+    string(REPLACE \"/usr/bin/serve-requests\"
+      \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/serve-requests\" text \"\${text}\")
+    file(WRITE \"${CMAKE_BINARY_DIR}/units/${unit}\" \"\${text}\")")
+  install(FILES ${CMAKE_BINARY_DIR}/units/${unit} DESTINATION lib/systemd/system)
+endforeach()
+
+# The DOS distribution, for an operator to copy to the DOS machine.
+if(REQSRV_DOS_BUILT)
+  install(FILES ${REQSRV_DOS_OUTPUT_DIR}/reqsrv-dos.zip DESTINATION ${CMAKE_INSTALL_DATADIR}/reqsrv)
+endif()
 
 # Manual pages, the changelog and the README are installed compressed, as
 # Debian keeps them; without gzip they go in as they are.
@@ -29,7 +50,7 @@ function(reqsrv_compressed out source name)
   endif()
 endfunction()
 
-foreach(page reqsrv.1 zipmove.1)
+foreach(page reqsrv.1 zipmove.1 serve-requests.1)
   reqsrv_compressed(installed ${CMAKE_CURRENT_SOURCE_DIR}/man/${page} man/${page})
   install(FILES ${installed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
@@ -59,7 +80,13 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "The package also holds zipmove, a stand-in packer that stores a file in a"
   "ZIP archive, to be installed under the name pkzip.exe.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
+# reqsrv-dbgsym: the programs' debug symbols, as
+# /usr/lib/debug/.build-id/NN/REST.debug for gdb and addr2line. The DEB
+# generator splits them off and strips the programs itself, so they must
+# reach it unstripped.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_STRIP_FILES OFF)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/debug_symbols_package.cmake)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "reqsrv developers <reqsrv@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -21,6 +21,10 @@ def dos_text(source):
 def add(archive, name, content):
     info = zipfile.ZipInfo(name, STAMP)
     info.compress_type = zipfile.ZIP_DEFLATED
+    # Readable by everyone once unpacked (unzip takes the mode from here;
+    # the default would be 0600).
+    info.create_system = 3
+    info.external_attr = 0o100644 << 16
     archive.writestr(info, content)
 
 

@@ -1,9 +1,26 @@
 #include "core_callbacks.h"
 #include "dos.h"
+#include "host_help.h"
 #include "host_process.h"
+
+namespace {
+
+const host::ProgramHelp reqsrvHelp = {
+    "reqsrv",
+    "usage: reqsrv REQUEST-FILE\n"
+    "Serves one request for messages from a DOS message store: copies each\n"
+    "message the request file asks for into a report, has PKZIP.EXE pack it\n"
+    "and erases the request. Start it in the folder that holds INIT.SRV, with\n"
+    "REQSRV_DRIVES mapping DOS drive letters to host folders, for example\n"
+    "REQSRV_DRIVES=C=/srv/bbs. A request file named --help or --version is\n"
+    "given as ./--help. See reqsrv(1).\n",
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    host::answerHelpOrVersion(argc, argv, reqsrvHelp);
     host::setUpProcess(argc, argv);
     programMain();
 }

@@ -4,10 +4,25 @@
 #include "core_callbacks.h"
 #include "dos.h"
 #include "host_deferred_break.h"
+#include "host_help.h"
 #include "host_process.h"
+
+namespace {
+
+const host::ProgramHelp zipmoveHelp = {
+    "zipmove",
+    "usage: zipmove [-m] ARCHIVE FILE\n"
+    "Puts FILE into the ZIP archive ARCHIVE (.zip is added to a name without\n"
+    "extension), deflated, keeping the archive's other entries; with -m,\n"
+    "removes FILE once it is in. Names are DOS names under REQSRV_DRIVES.\n"
+    "A file named --help or --version is given as ./--help. See zipmove(1).\n",
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
+    host::answerHelpOrVersion(argc, argv, zipmoveHelp);
     host::setUpProcess(argc, argv);
     host::deferBreaks();
     programMain();

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the DOS distribution as a user unpacks it: unzip takes it, it
-holds exactly REQSRV.EXE, ZIPMOVE.EXE and README.TXT, the programs are the
-ones built, and README.TXT is code page 437 text with CR LF line ends."""
+holds exactly REQSRV.EXE, ZIPMOVE.EXE and README.TXT, each unpacked with
+mode 0644 (under the umask 022 of most users), the programs are the ones
+built, and README.TXT is code page 437 text with CR LF line ends."""
 
 import os
 import shutil
@@ -27,8 +28,12 @@ def readme_problems(text):
         decoded = text.decode("cp437")
     except UnicodeDecodeError as error:
         return problems + ["README.TXT is not code page 437: %s" % error]
-    for word in ("PKZIP.EXE", "INIT.SRV", "Runtime error", "255"):
-        if word not in decoded:
+    # The rules a DOS operator may not expect: the cut long number, the
+    # number of more than six characters, the 126-character command line,
+    # the 79-character name, / as a separator and the stop's whole blocks.
+    for word in ("PKZIP.EXE", "INIT.SRV", "Runtime error", "255th character", "longer than six characters",
+                 "126 characters", "at most 79", "/ separates", "whole 128-byte blocks"):
+        if word not in " ".join(decoded.split()):
             problems.append("README.TXT never mentions %s" % word)
     return problems
 
@@ -36,12 +41,17 @@ def readme_problems(text):
 def main():
     archive, reqsrv, zipmove = sys.argv[1:4]
     scratch = tempfile.mkdtemp(prefix="reqsrv-dist-")
+    os.umask(0o022)
     problems = []
     try:
         done = subprocess.run(["unzip", "-q", archive, "-d", scratch], capture_output=True)
         if done.returncode != 0:
             problems.append("unzip fails: %r" % (done.stdout + done.stderr))
         names = sorted(os.listdir(scratch))
+        for name in names:
+            mode = os.stat(os.path.join(scratch, name)).st_mode & 0o7777
+            if mode != 0o644:
+                problems.append("%s unpacks with mode %o, wanted 644" % (name, mode))
         if names != NAMES:
             problems.append("the archive holds %r, wanted %r" % (names, NAMES))
         for name, built in (("REQSRV.EXE", reqsrv), ("ZIPMOVE.EXE", zipmove)):

@@ -1,12 +1,13 @@
 # The fuzz targets, one line each:
 #
-#   fuzz_target(NAME [SOURCE file] [CORPUS name] [DEFINES ...] [SOURCES ...] [LIBRARIES ...])
+#   fuzz_target(NAME [SOURCE file] [CORPUS name] [RUNS n] [DEFINES ...] [SOURCES ...] [LIBRARIES ...])
 #
 # NAME_fuzz.cpp here is the target's source unless SOURCE names another;
 # its seeds are in corpus/NAME (or corpus/CORPUS) and the inputs kept for
 # it in found/NAME. DEFINES are compiled into the target and the core it
 # runs over; SOURCES, paths from the top of the tree, are linked in as well,
-# and so are LIBRARIES.
+# and so are LIBRARIES. RUNS is how many mutated inputs the test suite runs
+# (REQSRV_FUZZ_RUNS unless given), for a target slow on each.
 # Included by the fuzz build (libfuzzer/), which builds each target, and by
 # the test suite, which runs each as the test fuzz_NAME.
 fuzz_target(text_file)
@@ -22,4 +23,4 @@ fuzz_target(search_dos SOURCE search_fuzz.cpp CORPUS search
 fuzz_target(text_file_block SOURCE text_file_fuzz.cpp CORPUS text_file DEFINES REQSRV_TEXT_BLOCK=128)
 fuzz_target(report_block SOURCE report_fuzz.cpp CORPUS report DEFINES REQSRV_TEXT_BLOCK=128)
 # The packer's Deflate over its own sources, with zlib to inflate what it makes.
-fuzz_target(deflate SOURCES ${ZIPMOVE_CORE_SOURCES} LIBRARIES z)
+fuzz_target(deflate RUNS 300 SOURCES ${ZIPMOVE_CORE_SOURCES} LIBRARIES z)

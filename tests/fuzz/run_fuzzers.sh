@@ -18,7 +18,7 @@ build=$(cd "$1" && pwd)
 seconds=${2:-30}
 compiler=${CLANGXX:-clang++}
 if ! command -v "$compiler" >/dev/null 2>&1; then
-    echo "$compiler not found: the fuzz targets need clang and libclang-rt-14-dev" >&2
+    echo "$compiler not found: the fuzz targets need clang and libclang-rt-dev" >&2
     exit 1
 fi
 jobs=$(nproc 2>/dev/null || echo 2)

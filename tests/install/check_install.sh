@@ -1,13 +1,17 @@
 #!/bin/sh
 # Installs the programs as a user would and checks what lands on disk:
-#   1. cmake --install into a scratch prefix: the programs, their pages and
-#      their documents (copyright, changelog, README, the example store);
-#      with --strip, programs without symbols;
-#   2. both manual pages pass the linters with no warning;
-#   3. cpack builds the Debian package: its file list and control fields,
-#      and lintian finds no error in it;
+#   1. cmake --install into a scratch prefix: the programs and
+#      serve-requests, their pages, their documents (copyright, changelog,
+#      README, the example store), the DOS distribution and the systemd
+#      units, which name serve-requests where it was installed and pass
+#      systemd-analyze verify; with --strip, programs without symbols;
+#   2. the manual pages name the version installed;
+#   3. cpack builds the Debian package and its debug symbols package: their
+#      file lists and control fields, and lintian finds no error in them;
 #   4. the package unpacked into a scratch root serves the example store it
-#      holds with its own reqsrv and, as the packer, its own zipmove.
+#      holds with its own reqsrv and, as the packer, its own zipmove, and
+#      addr2line on its stripped reqsrv with the debug symbols package
+#      names the function of the place that reqsrv printed.
 # Usage: check_install.sh SOURCE BUILD WORK CMAKE CPACK VERSION
 set -u
 source=$1
@@ -80,21 +84,80 @@ check_documents() {
     fi
 }
 
-rm -rf "$work"
-mkdir -p "$work"
-pages="reqsrv.1 zipmove.1"
+# The build id of the ELF file $1 (- for standard input), in hexadecimal.
+build_id() {
+    if [ "$1" = - ]; then
+        cat >"$work/elf"
+        set -- "$work/elf"
+    fi
+    readelf -n "$1" | sed -n 's/^ *Build ID: *//p'
+}
+# Where the debug file of the build id $1 lies below .build-id/.
+debug_path() {
+    rest=${1#??}
+    echo "${1%"$rest"}/$rest.debug"
+}
+
+# The systemd units installed under the prefix $1: the source's, naming
+# serve-requests in $1/bin, and systemd-analyze verify accepts them for the
+# store /srv/bbs (with their manual pages from $1 and the program there).
+check_units() {
+    unit_root=$1
+    for unit in $units; do
+        sed "s#/usr/bin/serve-requests#$unit_root/bin/serve-requests#" "$source/examples/systemd/$unit" >"$work/$unit.wanted"
+        if cmp -s "$unit_root/lib/systemd/system/$unit" "$work/$unit.wanted"; then
+            pass "installed lib/systemd/system/$unit, naming $unit_root/bin/serve-requests"
+        else
+            fail "lib/systemd/system/$unit is missing or differs from the source's"
+        fi
+    done
+    if ! command -v systemd-analyze >/dev/null 2>&1; then
+        fail "systemd-analyze is not installed (apt-get install systemd)"
+        return
+    fi
+    instances=$work/units-$(basename "$unit_root")
+    mkdir -p "$instances"
+    for unit in $units; do
+        cp "$unit_root/lib/systemd/system/$unit" "$instances/"
+        ln -s "$unit" "$instances/$(echo "$unit" | sed 's/@/@srv-bbs/')"
+    done
+    if verdict=$(cd "$instances" && MANPATH=$unit_root/share/man \
+        systemd-analyze verify ./reqsrv-requests@srv-bbs.path ./reqsrv-requests@srv-bbs.service 2>&1); then
+        pass "systemd-analyze verify accepts the installed units"
+    else
+        fail "systemd-analyze verify: $verdict"
+    fi
+}
+
+pages="reqsrv.1 zipmove.1 serve-requests.1"
 programs="reqsrv zipmove"
+units="reqsrv-requests@.path reqsrv-requests@.service"
+# The DOS distribution, where this build made one.
+distribution=$build/dos/reqsrv-dos.zip
+[ -f "$distribution" ] || distribution=
+# lintian's and the other tools' temporary files stay in this test's folder.
+TMPDIR=$work/tmp
+export TMPDIR
+rm -rf "$work"
+mkdir -p "$work" "$TMPDIR"
 
 # 1. cmake --install into a scratch prefix.
 prefix=$work/prefix
 if logged install "$cmake" --install "$build" --prefix "$prefix"; then
-    for program in $programs; do
+    for program in $programs serve-requests; do
         if [ -f "$prefix/bin/$program" ] && [ -x "$prefix/bin/$program" ]; then
             pass "installed bin/$program"
         else
             fail "bin/$program is not installed as an executable"
         fi
     done
+    cmp -s "$prefix/bin/serve-requests" "$source/examples/serve-requests" &&
+        pass "bin/serve-requests is examples/serve-requests" || fail "bin/serve-requests differs from examples/serve-requests"
+    if [ -n "$distribution" ]; then
+        cmp -s "$prefix/share/reqsrv/reqsrv-dos.zip" "$distribution" && pass "installed share/reqsrv/reqsrv-dos.zip" ||
+            fail "share/reqsrv/reqsrv-dos.zip is missing or not the one built"
+    fi
+    check_units "$prefix"
     for page in $pages; do
         installed=$prefix/share/man/man1/$page
         if [ ! -f "$installed" ] && [ ! -f "$installed.gz" ]; then
@@ -110,7 +173,9 @@ if logged install "$cmake" --install "$build" --prefix "$prefix"; then
         grep -v -x -e ./bin/reqsrv -e ./bin/zipmove \
             -e ./share/man/man1/reqsrv.1 -e ./share/man/man1/zipmove.1 \
             -e ./share/doc/reqsrv/copyright -e ./share/doc/reqsrv/changelog \
-            -e ./share/doc/reqsrv/README.md -e './share/doc/reqsrv/examples/store/.*')
+            -e ./share/doc/reqsrv/README.md -e './share/doc/reqsrv/examples/store/.*' \
+            -e ./bin/serve-requests -e ./share/man/man1/serve-requests.1 -e ./share/reqsrv/reqsrv-dos.zip \
+            -e './lib/systemd/system/reqsrv-requests@.path' -e './lib/systemd/system/reqsrv-requests@.service')
     [ -z "$extra" ] && pass "nothing else installed" || fail "unexpected files installed: $extra"
 else
     fail "cmake --install"
@@ -133,21 +198,9 @@ else
     fail "cmake --install --strip"
 fi
 
-# 2. The pages pass both linters with no message at all.
+# 2. Each page's title line names the version that is installed (the
+# linters and the rendering are the test manual_rendering's).
 for page in $pages; do
-    lint=$(mandoc -T lint -W warning "$source/man/$page" 2>&1)
-    status=$?
-    if [ $status -eq 0 ] && [ -z "$lint" ]; then
-        pass "mandoc -T lint $page"
-    else
-        fail "mandoc -T lint $page (exit $status): $lint"
-    fi
-    # man-db's check, where man-db is installed.
-    if command -v man >/dev/null 2>&1; then
-        warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$source/man/$page" 2>&1 >/dev/null)
-        [ -z "$warnings" ] && pass "man --warnings $page" || fail "man --warnings $page: $warnings"
-    fi
-    # The page's title line names the version that is installed.
     title=$(grep -m 1 '^\.TH ' "$source/man/$page")
     case $title in
     *"\"reqsrv $version\""*) pass "$page is of version $version" ;;
@@ -161,12 +214,13 @@ deb=
 if logged cpack "$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$packages"; then
     architecture=$(dpkg --print-architecture)
     deb=$packages/reqsrv_${version}_$architecture.deb
-    if [ -f "$deb" ]; then
-        pass "cpack made $(basename "$deb")"
-    else
-        fail "no package $(basename "$deb") in: $(ls "$packages")"
-        deb=
-    fi
+    dbgsym=$packages/reqsrv-dbgsym_${version}_$architecture.ddeb
+    for made in "$deb" "$dbgsym"; do
+        [ -f "$made" ] && pass "cpack made $(basename "$made")" ||
+            fail "no package $(basename "$made") in: $(ls "$packages")"
+    done
+    [ -f "$deb" ] || deb=
+    [ -f "$dbgsym" ] || dbgsym=
 else
     fail "cpack -G DEB"
 fi
@@ -179,12 +233,17 @@ if [ -n "$deb" ]; then
     expected=$(printf '%s\n' \
         "-rw-r--r-- root/root ./usr/share/man/man1/reqsrv.1" \
         "-rw-r--r-- root/root ./usr/share/man/man1/zipmove.1" \
+        "-rw-r--r-- root/root ./usr/share/man/man1/serve-requests.1" \
+        "-rw-r--r-- root/root ./usr/lib/systemd/system/reqsrv-requests@.path" \
+        "-rw-r--r-- root/root ./usr/lib/systemd/system/reqsrv-requests@.service" \
+        ${distribution:+"-rw-r--r-- root/root ./usr/share/reqsrv/reqsrv-dos.zip"} \
         "-rw-r--r-- root/root ./usr/share/doc/reqsrv/copyright" \
         "-rw-r--r-- root/root ./usr/share/doc/reqsrv/changelog" \
         "-rw-r--r-- root/root ./usr/share/doc/reqsrv/README.md" \
         "$store_files" \
         "-rwxr-xr-x root/root ./usr/bin/reqsrv" \
-        "-rwxr-xr-x root/root ./usr/bin/zipmove" | sort)
+        "-rwxr-xr-x root/root ./usr/bin/zipmove" \
+        "-rwxr-xr-x root/root ./usr/bin/serve-requests" | sort)
     if [ "$files" = "$expected" ]; then
         pass "package files"
     else
@@ -247,6 +306,30 @@ $expected"
     done
 fi
 
+# The debug symbols package: one build-id file for each program of the
+# package, readable data, and its documents those of the package it
+# depends on in the same version.
+if [ -n "$deb" ] && [ -n "$dbgsym" ]; then
+    for check in Package:reqsrv-dbgsym "Depends:reqsrv (= $version)" Section:debug "Architecture:$architecture"; do
+        value=$(dpkg-deb -f "$dbgsym" "${check%%:*}")
+        [ "$value" = "${check#*:}" ] && pass "reqsrv-dbgsym field ${check%%:*}: $value" ||
+            fail "reqsrv-dbgsym field ${check%%:*} is '$value', not '${check#*:}'"
+    done
+    expected="lrwxrwxrwx root/root ./usr/share/doc/reqsrv-dbgsym -> reqsrv"
+    for program in $programs; do
+        id=$(dpkg-deb --fsys-tarfile "$deb" | tar -xOf - "./usr/bin/$program" | build_id -)
+        expected="$expected
+-rw-r--r-- root/root ./usr/lib/debug/.build-id/$(debug_path "$id")"
+    done
+    files=$(dpkg-deb -c "$dbgsym" | awk '$1 !~ /^d/ { $3 = $4 = $5 = ""; print }' | tr -s ' ' | sort)
+    expected=$(printf '%s\n' "$expected" | sort)
+    [ "$files" = "$expected" ] && pass "reqsrv-dbgsym holds a debug file per program, by build id" ||
+        fail "reqsrv-dbgsym files are:
+$files
+expected:
+$expected"
+fi
+
 # lintian, Debian's package checker: every tag it gives is shown, and an
 # error fails the check.
 if [ -n "$deb" ]; then
@@ -254,7 +337,7 @@ if [ -n "$deb" ]; then
         fail "lintian is not installed (apt-get install lintian)"
     else
         # It warns that it runs as root, which is no finding about the package.
-        lintian --info "$deb" >"$work/lintian.log" 2>&1
+        lintian --info "$deb" ${dbgsym:+"$dbgsym"} >"$work/lintian.log" 2>&1
         status=$?
         grep -v -e '^running with root privileges is not recommended!$' "$work/lintian.log" >"$work/lintian.tags"
         errors=$(grep -c '^E: ' "$work/lintian.tags")
@@ -263,11 +346,11 @@ if [ -n "$deb" ]; then
             grep '^[EWIPXO]: ' "$work/lintian.tags"
         fi
         if [ "$errors" -ne 0 ]; then
-            fail "lintian found $errors error(s) in $(basename "$deb")"
+            fail "lintian found $errors error(s) in the packages"
         elif [ $status -ne 0 ]; then
             fail "lintian ended with $status: $(cat "$work/lintian.tags")"
         else
-            pass "lintian finds no error in $(basename "$deb")"
+            pass "lintian finds no error in the packages"
         fi
     fi
 fi
@@ -279,6 +362,11 @@ if [ -n "$deb" ]; then
     site=$work/site
     dpkg -x "$deb" "$root" || fail "dpkg -x"
     check_documents "$root/usr/share/doc/reqsrv"
+    # The package's units are the source's, which name /usr/bin/serve-requests.
+    for unit in $units; do
+        cmp -s "$root/usr/lib/systemd/system/$unit" "$source/examples/systemd/$unit" &&
+            pass "the package's $unit is the source's" || fail "the package's $unit differs from the source's"
+    done
     cp -R "$root/usr/share/doc/reqsrv/examples/store" "$site"
     cp "$root/usr/bin/zipmove" "$site/PKZIP.EXE"
     # The same store served by the built program with no packer to hand:
@@ -316,6 +404,40 @@ if [ -n "$deb" ]; then
     notice=$(printf 'Viesti\204 000007 ei l\224ydy !\r')
     grep -q -x -F "$notice" "$work/report" && pass "report notes 000007 missing" ||
         fail "report lacks the notice for 000007"
+fi
+
+# 5. A run-time error's place resolved on the installed program: the
+# package's stripped reqsrv and the debug symbols package, unpacked side by
+# side as dpkg installs them, and addr2line as the README shows it. Two
+# failures of the same code in different phases name their own functions.
+if [ -n "$deb" ] && [ -n "$dbgsym" ]; then
+    dpkg -x "$dbgsym" "$root" || fail "dpkg -x reqsrv-dbgsym"
+    program=$root/usr/bin/reqsrv
+    debug=$root/usr/lib/debug/.build-id/$(debug_path "$(build_id "$program")")
+    mkdir -p "$work/no-settings"
+    cp -R "$source/examples/store" "$work/no-request"
+    while read -r folder request function; do
+        line=$(cd "$work/$folder" && REQSRV_DRIVES="C=$work/$folder" "$program" "$request")
+        place=$(printf '%s\n' "$line" | sed -n 's/^Runtime error 002 at \([0-9A-F]\{4\}\):\([0-9A-F]\{4\}\)\.\r$/\1\2/p')
+        if [ -z "$place" ]; then
+            fail "reqsrv in $folder printed '$line', not a run-time error 2"
+            continue
+        fi
+        address=$(printf %x $((0x$place - 1)))
+        resolved=$(addr2line -e "$debug" -f -C -i -p "$address")
+        case $resolved in
+        *" $function("*) pass "addr2line with reqsrv-dbgsym resolves $place to $function" ;;
+        *) fail "addr2line -e $debug $address gives: $resolved (wanted $function)" ;;
+        esac
+        alone=$(addr2line -e "$program" -f -C "$address")
+        case $alone in
+        *"$function"*) fail "the stripped program alone resolves $place: $alone" ;;
+        *) pass "the stripped program alone does not resolve $place" ;;
+        esac
+    done <<EOF
+no-settings REQUEST.TXT readServerSettings
+no-request NOSUCH.TXT readServiceRequest
+EOF
 fi
 
 if [ $failures -ne 0 ]; then

@@ -1,0 +1,17 @@
+// --help and --version, the host's conventions for a program's own
+// options, taken up before the core sees the command line.
+#pragma once
+
+namespace host {
+
+struct ProgramHelp {
+    const char* name;   // the program's name, as --version shows it
+    const char* help;   // what --help shows, lines ending in '\n'
+};
+
+// With the single argument --help or --version, writes the help or the
+// name and version to standard output and ends the process: with 0, or
+// with 1 when the text could not be written. Returns in every other case.
+void answerHelpOrVersion(int argc, char** argv, const ProgramHelp& program);
+
+} // namespace host
