@@ -262,3 +262,38 @@ uint16_t dosCurrentDirectory(uint8_t drive, char* directory, uint16_t capacity)
         return codePathNotFound;
     return 0;
 }
+
+// O_EXCL fails on any entry of that name, a link included, so nothing is
+// ever written through one.
+uint16_t dosCreateNew(const char* path, DosHandle* handle)
+{
+    if (breakDeferred())
+        return dosRefusedAfterBreak;
+    uint16_t injected;
+    if (failureInjected("create new", path, &injected))
+        return injected;
+    return openPath(path, O_WRONLY | O_CREAT | O_EXCL, handle);
+}
+
+// The checks are those of erasing to; rename(2) then puts from in its place
+// at once, so no moment passes without a file of that name.
+uint16_t dosReplaceFile(const char* from, const char* to)
+{
+    uint16_t injected;
+    if (failureInjected("replace", to, &injected))
+        return injected;
+    if (uint16_t code = hostPathOf(from, hostPath))
+        return code;
+    if (uint16_t code = hostPathOf(to, hostTarget))
+        return code;
+    struct stat status;
+    if (lstat(hostPath, &status) != 0)
+        return missingOrError(hostPath, errno);
+    if (lstat(hostTarget, &status) != 0)
+        return missingOrError(hostTarget, errno);
+    if (S_ISDIR(status.st_mode) || isReadOnly(status))
+        return codeAccessDenied;
+    if (rename(hostPath, hostTarget) != 0)
+        return dosErrorOf(errno);
+    return 0;
+}
