@@ -2,7 +2,8 @@
 // in one store would erase and pack each other's files; so a run holds an
 // advisory lock on its current directory for the whole run. The directory
 // exists without being made and leaves nothing behind; the lock goes with
-// the process, however it ends, and the packer does not inherit it.
+// the process, however it ends. The packer inherits the descriptor, so that
+// its own turn on an archive in this directory is the run's.
 #include "dos.h"
 
 #include <errno.h>
@@ -12,7 +13,7 @@
 
 void dosAwaitTurn()
 {
-    int directory = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int directory = open(".", O_RDONLY | O_DIRECTORY);
     // A directory that cannot be opened gives no lock; the run's first file
     // operation then tells whether it can be served at all.
     if (directory < 0)
