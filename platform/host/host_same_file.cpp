@@ -21,7 +21,7 @@ uint16_t fileStatus(const char* path, HostPath hostPath, struct stat* status, bo
 {
     *found = false;
     uint16_t code = resolvePath(path, hostPath);
-    if (code == codePathNotFound)
+    if (code == codeFileNotFound || code == codePathNotFound)
         return 0;
     if (code != 0)
         return code;

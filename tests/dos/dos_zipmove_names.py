@@ -17,6 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
 
+from dos_deflates_as_host import report  # noqa: E402
 from dosbox_run import RESULT_DRIVE, DosCommand, run_dos_commands  # noqa: E402
 import tree  # noqa: E402
 
@@ -39,6 +40,22 @@ def write_bytes(path, data):
 def listing(root):
     return sorted(os.path.relpath(os.path.join(folder, name), root)
                   for folder, _, names in os.walk(root) for name in names)
+
+
+def check_taken(outcome, taken):
+    problems = []
+    if (outcome.exit_code, outcome.output) != (0, b""):
+        problems.append("exit code %r, output %r" % (outcome.exit_code, outcome.output))
+    if listing(taken) != sorted(["P.ZIP", *TAKEN]):
+        problems.append("left %s" % listing(taken))
+    for name, data in TAKEN.items():
+        if os.path.exists(os.path.join(taken, name)) and read_bytes(os.path.join(taken, name)) != data:
+            problems.append("%s was changed" % name)
+    with zipfile.ZipFile(os.path.join(taken, "P.ZIP")) as z:
+        if z.testzip() is not None or [(i.filename, z.read(i)) for i in z.infolist()] != \
+                [("R1", b"old entry"), ("R2", b"new entry " * 50)]:
+            problems.append("the archive holds %s" % z.namelist())
+    return problems
 
 
 def main():
@@ -79,28 +96,8 @@ def main():
                 problems.append("left %s" % listing(root))
             elif zipfile.ZipFile(os.path.join(root, "F.ZIP")).read("R1") != b"first entry":
                 problems.append("the archive changed")
-            print("%s %s %s" % ("FAIL" if problems else "ok  ", archive, file))
-            for problem in problems:
-                print("    " + problem)
-            failed += bool(problems)
-
-        outcome = outcomes[-1]
-        problems = []
-        if (outcome.exit_code, outcome.output) != (0, b""):
-            problems.append("exit code %r, output %r" % (outcome.exit_code, outcome.output))
-        if listing(taken) != sorted(["P.ZIP", *TAKEN]):
-            problems.append("left %s" % listing(taken))
-        for name, data in TAKEN.items():
-            if os.path.exists(os.path.join(taken, name)) and read_bytes(os.path.join(taken, name)) != data:
-                problems.append("%s was changed" % name)
-        with zipfile.ZipFile(os.path.join(taken, "P.ZIP")) as z:
-            if z.testzip() is not None or [(i.filename, z.read(i)) for i in z.infolist()] != \
-                    [("R1", b"old entry"), ("R2", b"new entry " * 50)]:
-                problems.append("the archive holds %s" % z.namelist())
-        print("%s the temporary names taken" % ("FAIL" if problems else "ok  "))
-        for problem in problems:
-            print("    " + problem)
-        failed += bool(problems)
+            failed += report("%s %s" % (archive, file), problems)
+        failed += report("the temporary names taken", check_taken(outcomes[-1], taken))
         print("%d failed" % failed)
         return 1 if failed else 0
     finally:
