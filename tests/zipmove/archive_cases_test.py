@@ -5,6 +5,7 @@ byte, an end record only where its directory reads back whole, dates DOS
 cannot hold, and a message that says what is wrong."""
 
 import os
+import random
 import struct
 import subprocess
 import sys
@@ -28,6 +29,23 @@ def entry_spans(archive):
     raw = read_bytes(archive)
     ends = [info.header_offset for info in infos[1:]] + [directory]
     return {info.filename: raw[info.header_offset:end] for info, end in zip(infos, ends)}
+
+
+def last_entry(raw):
+    """The name and data of the last entry the central directory lists,
+    read by hand: the end record is the one whose comment reaches the end."""
+    end = next(place for place in range(len(raw) - 22, -1, -1)
+               if raw[place:place + 4] == b"PK\x05\x06" and place + 22 + struct.unpack("<H", raw[place + 20:place + 22])[0] == len(raw))
+    count, _, place = struct.unpack("<HII", raw[end + 10:end + 20])
+    for _ in range(count):
+        fields = struct.unpack("<IHHHHHHIIIHHHHHII", raw[place:place + 46])
+        name = raw[place + 46:place + 46 + fields[10]]
+        record = fields
+        place += 46 + fields[10] + fields[11] + fields[12]
+    method, compressed, offset = record[4], record[8], record[16]
+    start = offset + 30 + sum(struct.unpack("<HH", raw[offset + 26:offset + 30]))
+    data = raw[start:start + compressed]
+    return name, zlib.decompress(data, -15) if method == 8 else data
 
 
 def local_header(name, flags, crc, sizes, extra=b""):
@@ -240,6 +258,54 @@ class EndRecords(Scratch):
                 self.assertEqual(code, 3)
                 self.assertEqual(read_bytes(self.path("pack.zip")), content)
                 self.assertEqual(self.folder_listing(), {"pack.zip", "report"})
+
+
+class RandomDamage(Scratch):
+    """Archives damaged at random in their records: each run either stores
+    the file, whose entry then reads back, or leaves everything as it was
+    with a documented code and one line. The seeds are printed."""
+
+    def structure_places(self, raw):
+        """The places of the records' fixed parts, where damage counts."""
+        places = []
+        for signature, size in ((b"PK\x03\x04", 30), (b"PK\x01\x02", 46), (b"PK\x05\x06", 22),
+                                (b"PK\x07\x08", 24)):
+            at = raw.find(signature)
+            while at >= 0:
+                places.extend(range(at, min(at + size, len(raw))))
+                at = raw.find(signature, at + 1)
+        return places
+
+    def test_random_damage(self):
+        good = archive_of([(b"a.txt", b"alpha" * 20, None), (b"b.txt", b"bravo", "16"), (b"c", b"", "24"),
+                           (b"d.txt", b"delta", "12")], comment=b"a comment")
+        places = self.structure_places(good)
+        for seed in (1, random.SystemRandom().randrange(1 << 32)):
+            print("random damage: seed %d" % seed, flush=True)
+            rng = random.Random(seed)
+            for attempt in range(100):
+                damaged = bytearray(good)
+                for _ in range(rng.randrange(1, 4)):
+                    damaged[rng.choice(places)] = rng.randrange(256)
+                if rng.random() < 0.2:
+                    damaged = damaged[:rng.randrange(len(damaged))]
+                with self.subTest(seed=seed, attempt=attempt):
+                    self.tearDown()
+                    self.setUp()
+                    write_bytes(self.path("pack.zip"), bytes(damaged))
+                    write_bytes(self.path("report"), b"the report")
+                    code, out = self.run_zipmove("-m", "pack", "report")
+                    if code == 0:
+                        # Kept records are copied as they were, damage and
+                        # all: only the new entry is read back.
+                        self.assertEqual(self.folder_listing(), {"pack.zip"})
+                        self.assertEqual(last_entry(read_bytes(self.path("pack.zip"))), (b"report", b"the report"))
+                    else:
+                        self.assertIn(code, (3, 4))
+                        self.assertTrue(out.startswith(b"zipmove: ") and out.endswith(b"\r\n"), out)
+                        self.assertEqual(out.count(b"\n"), 1, out)
+                        self.assertEqual(read_bytes(self.path("pack.zip")), bytes(damaged))
+                        self.assertEqual(self.folder_listing(), {"pack.zip", "report"})
 
 
 class Limits(Scratch):
