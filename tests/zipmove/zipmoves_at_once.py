@@ -21,7 +21,7 @@ import zipfile
 
 ZIPMOVE = None
 SEEDS = []
-ROUNDS = 12
+ROUNDS = 25
 
 
 def read_bytes(path):
