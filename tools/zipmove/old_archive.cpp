@@ -63,6 +63,22 @@ bool readCentralRecord(DosHandle archive, uint32_t place, uint8_t* record)
     return readLittle32(record + signaturePlace) == centralRecordSignature;
 }
 
+// The record at the file pointer, its tail read past rather than sought
+// over: a walk through the whole directory reads it straight on.
+bool readNextRecord(DosHandle archive, uint8_t* record)
+{
+    if (!readWhole(archive, record, centralRecordSize) ||
+        readLittle32(record + signaturePlace) != centralRecordSignature)
+        return false;
+    for (uint32_t tail = recordTailLength(record); tail > 0;) {
+        uint16_t step = tail < scanSize ? static_cast<uint16_t>(tail) : scanSize;
+        if (!readWhole(archive, scanBytes, step))
+            return false;
+        tail -= step;
+    }
+    return true;
+}
+
 // The end record's fields, and whether they can describe this file. An
 // archive of no entries is the end record alone: one standing after other
 // bytes is taken for part of a comment.
@@ -104,8 +120,10 @@ ArchiveProblem checkDirectory(DosHandle archive, ArchiveEnd* end)
 {
     uint32_t place = end->directoryOffset;
     uint32_t previous = 0;
+    if (!seekTo(archive, place))
+        return ArchiveProblem::unreadable;
     for (uint16_t i = 0; i < end->entries; ++i) {
-        if (!readCentralRecord(archive, place, otherRecord))
+        if (!readNextRecord(archive, otherRecord))
             return ArchiveProblem::directoryDamaged;
         uint32_t length = centralRecordSize + recordTailLength(otherRecord);
         if (length > end->place - place)
@@ -148,14 +166,14 @@ bool nextEntryPlace(DosHandle archive, const ArchiveEnd& end, const DirectoryWal
         *next = readLittle32(otherRecord + centralLocalOffset);
         return true;
     }
-    uint32_t place = end.directoryOffset;
+    if (!seekTo(archive, end.directoryOffset))
+        return false;
     for (uint16_t i = 0; i < end.entries; ++i) {
-        if (!readCentralRecord(archive, place, otherRecord))
+        if (!readNextRecord(archive, otherRecord))
             return false;
         uint32_t other = readLittle32(otherRecord + centralLocalOffset);
         if (other > offset && other < *next)
             *next = other;
-        place += centralRecordSize + recordTailLength(otherRecord);
     }
     return true;
 }
