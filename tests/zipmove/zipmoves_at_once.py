@@ -131,6 +131,50 @@ class AtOnce(Folder):
                     self.round(rng, number, stored)
 
 
+class AlwaysThere(Folder):
+    """While runs one after the other replace the archive, its name names a
+    whole archive at every moment: a watcher that opens it all along never
+    misses it."""
+
+    def test_archive_name_never_missing(self):
+        archive = os.path.join(self.root, "A.zip")
+        with open(os.path.join(self.root, "r0"), "wb") as f:
+            f.write(b"first")
+        self.assertEqual(subprocess.run([ZIPMOVE, "-m", "A", "r0"], cwd=self.root,
+                                        env={"REQSRV_DRIVES": "C=" + self.root}).returncode, 0)
+        watcher = subprocess.Popen([sys.executable, "-c", WATCHER, archive], stdout=subprocess.PIPE)
+        try:
+            for number in range(1, 150):
+                name = "r%d" % number
+                with open(os.path.join(self.root, name), "wb") as f:
+                    f.write(b"report %d" % number)
+                self.assertEqual(subprocess.run([ZIPMOVE, "-m", "A", name], cwd=self.root,
+                                                env={"REQSRV_DRIVES": "C=" + self.root}).returncode, 0)
+        finally:
+            watcher.terminate()
+        missed = watcher.communicate()[0]
+        self.assertEqual(missed, b"", "the archive was missing %s times" % missed.decode())
+        self.assertEqual(len(self.entries()), 150)
+
+
+# Stats the archive as fast as it can until stopped, and prints how often it
+# was not there.
+WATCHER = """
+import os, signal, sys
+missed = 0
+def stop(*_):
+    if missed:
+        print(missed)
+    sys.exit(0)
+signal.signal(signal.SIGTERM, stop)
+while True:
+    try:
+        os.stat(sys.argv[1])
+    except FileNotFoundError:
+        missed += 1
+"""
+
+
 class HandedTurn(Folder):
     """The parent's lock on the archive's directory is the packer's turn."""
 
