@@ -204,7 +204,9 @@ uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* pos
     off_t place = bufferedSeek(handle, offset, whence);
     if (place < 0)
         return dosErrorOf(errno);
-    *position = static_cast<uint32_t>(place);
+    // A place past what 32 bits count, in a file larger than DOS can hold,
+    // is given as the largest they do, never as a small one.
+    *position = place > static_cast<off_t>(0xFFFFFFFFUL) ? 0xFFFFFFFFUL : static_cast<uint32_t>(place);
     return 0;
 }
 

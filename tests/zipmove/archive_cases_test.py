@@ -333,11 +333,14 @@ class Limits(Scratch):
             self.assertEqual(z.read("report"), b"report")
 
     def test_file_too_large(self):
-        with open(self.path("huge"), "wb") as f:
-            f.truncate(2 ** 31)
-        code, out = self.run_zipmove("-m", "pack", "huge")
-        self.assertEqual((code, out), (2, b"zipmove: too large (2 GiB or more): huge\r\n"))
-        self.assertEqual(self.folder_listing(), {"huge"})
+        # Files without data blocks: nothing is read of them.
+        for size in (2 ** 31, 2 ** 32, 2 ** 32 + 10):
+            with self.subTest(size=size):
+                with open(self.path("huge"), "wb") as f:
+                    f.truncate(size)
+                code, out = self.run_zipmove("-m", "pack", "huge")
+                self.assertEqual((code, out), (2, b"zipmove: too large (2 GiB or more): huge\r\n"))
+                self.assertEqual(self.folder_listing(), {"huge"})
 
     def test_dates_outside_dos_are_clamped(self):
         cases = [((2110, 6, 7, 8, 9, 10), (2107, 12, 31, 23, 59, 58)),
