@@ -31,6 +31,8 @@ enum : uint8_t {
 
 // 3Ch, attribute 0: create, or truncate to length 0.
 uint16_t dosCreate(const char* path, DosHandle* handle);
+// 5Bh: create a file that does not exist yet; 80 when one of that name does.
+uint16_t dosCreateNew(const char* path, DosHandle* handle);
 // 3Dh, AL = 0: open for reading.
 uint16_t dosOpenForReading(const char* path, DosHandle* handle);
 // 3Fh: *count receives how many bytes were read; 0 at the end of the data.
@@ -43,6 +45,14 @@ uint16_t dosClose(DosHandle handle);
 uint16_t dosDelete(const char* path);
 // 56h: rename within one drive.
 uint16_t dosRename(const char* from, const char* to);
+// Puts the file from in the place of the existing file to. DOS erases to
+// (41h) and renames (56h): when that rename fails, to is gone. The host
+// replaces it in one step, so to is there whatever happens.
+uint16_t dosReplaceFile(const char* from, const char* to);
+// Whether two names name one file: on DOS their full paths as 60h gives
+// them are compared, on the host the files' device and inode. A name that
+// names no file is no file: *same is then false.
+uint16_t dosSameFile(const char* first, const char* second, bool* same);
 // 42h: moves the file pointer; *position receives the new place.
 uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* position);
 // 5700h: the file's last-write date and time in the packed DOS form.
@@ -88,6 +98,10 @@ void dosSetVector(uint8_t number, InterruptVector vector);
 // have ended, however they end. A target that runs one program at a time
 // has nothing to wait for.
 void dosAwaitTurn(const char* directory);
+// Waits until no other program is changing the archive (the file need not
+// exist), and keeps this program's turn on it until the process ends. A
+// turn the program was started with, on the archive's directory, is its own.
+void dosAwaitArchiveTurn(const char* archive);
 
 // 48h: a block of paragraphs (16 bytes each) beside the program's image,
 // given back by DOS when the program ends. 8 when there is too little.

@@ -18,6 +18,7 @@ enum : uint16_t {
     codeBadEnvironment = 10,
     codeInvalidDrive = 15,
     codeNotSameDevice = 17,
+    codeFileExists = 80,
     codeNegativeSeek = 131,
 
     // Run-time errors of the file operations.

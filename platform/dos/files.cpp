@@ -13,6 +13,7 @@ enum : uint16_t {
     functionGetAttributes = 0x4300,
     functionRename = 0x5600,
     functionGetDateTime = 0x5700,
+    functionCreateNew = 0x5B00,
 };
 
 enum : uint8_t {
@@ -30,15 +31,26 @@ static uint16_t openFile(const char* path, uint8_t access, DosHandle* handle)
     return result;
 }
 
-uint16_t dosCreate(const char* path, DosHandle* handle)
+// CX = 0: a file with no attributes.
+static uint16_t createFile(uint16_t function, const char* path, DosHandle* handle)
 {
     DosRegisters registers = {};
-    registers.ax = functionCreate;
+    registers.ax = function;
     registers.dx = segmentOffset(path);
     uint16_t result = dosCallForResult(registers);
     if (result == 0)
         *handle = registers.ax;
     return result;
+}
+
+uint16_t dosCreate(const char* path, DosHandle* handle)
+{
+    return createFile(functionCreate, path, handle);
+}
+
+uint16_t dosCreateNew(const char* path, DosHandle* handle)
+{
+    return createFile(functionCreateNew, path, handle);
 }
 
 uint16_t dosOpenForReading(const char* path, DosHandle* handle)
@@ -94,6 +106,13 @@ uint16_t dosRename(const char* from, const char* to)
     registers.dx = segmentOffset(from);
     registers.di = segmentOffset(to);
     return dosCallForResult(registers);
+}
+
+uint16_t dosReplaceFile(const char* from, const char* to)
+{
+    if (uint16_t result = dosDelete(to))
+        return result;
+    return dosRename(from, to);
 }
 
 uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* position)

@@ -18,6 +18,8 @@ struct Slot {
     int descriptor = -1;
     size_t start = 0;
     size_t end = 0;
+    // Where in the file the block's first byte stands.
+    off_t place = 0;
     char bytes[blockSize];
 };
 
@@ -55,22 +57,31 @@ bool settle(Slot& slot)
 
 } // namespace
 
+// A read that runs over the block's end goes on into the next one: as on
+// DOS, fewer bytes than asked for come only at the end of the data.
 ssize_t bufferedRead(int descriptor, void* bytes, size_t size)
 {
     Slot* slot = slotOf(descriptor, true);
     if (slot == nullptr || (slot->start == slot->end && size >= directReadSize))
         return read(descriptor, bytes, size);
-    if (slot->start == slot->end) {
-        ssize_t got = read(descriptor, slot->bytes, blockSize);
-        if (got <= 0)
-            return got;
-        slot->start = 0;
-        slot->end = static_cast<size_t>(got);
+    size_t done = 0;
+    while (done < size) {
+        if (slot->start == slot->end) {
+            off_t place = lseek(descriptor, 0, SEEK_CUR);
+            ssize_t got = read(descriptor, slot->bytes, blockSize);
+            if (got <= 0)
+                return done > 0 ? static_cast<ssize_t>(done) : got;
+            // A file that cannot tell its place (a pipe) is never sought in.
+            slot->place = place;
+            slot->start = 0;
+            slot->end = static_cast<size_t>(got);
+        }
+        size_t count = slot->end - slot->start < size - done ? slot->end - slot->start : size - done;
+        memcpy(static_cast<char*>(bytes) + done, slot->bytes + slot->start, count);
+        slot->start += count;
+        done += count;
     }
-    size_t count = slot->end - slot->start < size ? slot->end - slot->start : size;
-    memcpy(bytes, slot->bytes + slot->start, count);
-    slot->start += count;
-    return static_cast<ssize_t>(count);
+    return static_cast<ssize_t>(done);
 }
 
 // All of the bytes, or as many as the file system took before it was full;
@@ -94,9 +105,18 @@ ssize_t bufferedWrite(int descriptor, const void* bytes, size_t size)
     return static_cast<ssize_t>(done);
 }
 
+// A place within the block read ahead is reached without the file: the
+// packer's reads go back and forth within a few bytes of its records.
 off_t bufferedSeek(int descriptor, off_t offset, int whence)
 {
     Slot* slot = slotOf(descriptor, false);
+    if (slot != nullptr && slot->start != slot->end && slot->place >= 0 && whence != SEEK_END) {
+        off_t target = whence == SEEK_SET ? offset : slot->place + static_cast<off_t>(slot->start) + offset;
+        if (target >= slot->place && target < slot->place + static_cast<off_t>(slot->end)) {
+            slot->start = static_cast<size_t>(target - slot->place);
+            return target;
+        }
+    }
     if (slot != nullptr && !settle(*slot))
         return -1;
     return lseek(descriptor, offset, whence);

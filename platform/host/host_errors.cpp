@@ -21,6 +21,8 @@ uint16_t dosErrorOf(int error)
     case EISDIR:
     case ETXTBSY:
         return codeAccessDenied;
+    case EEXIST:
+        return codeFileExists;
     case EBADF:
         return codeInvalidHandle;
     case ENOMEM:

@@ -220,7 +220,9 @@ uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* pos
     off_t place = bufferedSeek(handle, offset, whence);
     if (place < 0)
         return dosErrorOf(errno);
-    *position = static_cast<uint32_t>(place);
+    // A place past what 32 bits count, in a file larger than DOS can hold,
+    // is given as the largest they do, never as a small one.
+    *position = place > static_cast<off_t>(0xFFFFFFFFUL) ? 0xFFFFFFFFUL : static_cast<uint32_t>(place);
     return 0;
 }
 
@@ -234,8 +236,19 @@ uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time)
         return dosErrorOf(errno);
     struct tm local;
     localtime_r(&status.st_mtime, &local);
-    int year = local.tm_year + 1900 < 1980 ? 1980 : local.tm_year + 1900;
-    *date = static_cast<uint16_t>(((year - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    // DOS dates run from 1980-01-01 to 2107-12-31 23:59:58: times outside
+    // are given as the nearest end.
+    if (local.tm_year + 1900 < 1980) {
+        *date = (1 << 5) | 1;
+        *time = 0;
+        return 0;
+    }
+    if (local.tm_year + 1900 > 2107) {
+        *date = (127 << 9) | (12 << 5) | 31;
+        *time = (23 << 11) | (59 << 5) | 29;
+        return 0;
+    }
+    *date = static_cast<uint16_t>(((local.tm_year + 1900 - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
     *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
     return 0;
 }
@@ -276,5 +289,41 @@ uint16_t dosCurrentDirectory(uint8_t drive, char* directory, uint16_t capacity)
         return codeInvalidDrive;
     if (!currentDirectory(index, directory, capacity))
         return codePathNotFound;
+    return 0;
+}
+
+// O_EXCL fails on any entry of that name, a link included, so nothing is
+// ever written through one.
+uint16_t dosCreateNew(const char* path, DosHandle* handle)
+{
+    if (breakDeferred())
+        return dosRefusedAfterBreak;
+    uint16_t injected;
+    if (failureInjected("create new", path, &injected))
+        return injected;
+    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
+        return code;
+    return openResolved(O_WRONLY | O_CREAT | O_EXCL, handle);
+}
+
+// The checks are those of erasing to; rename(2) then puts from in its place
+// at once, so no moment passes without a file of that name.
+uint16_t dosReplaceFile(const char* from, const char* to)
+{
+    uint16_t injected;
+    if (failureInjected("replace", to, &injected))
+        return injected;
+    if (uint16_t code = hostPathOf(from, LastLink::keep, hostPath, &pathEnd))
+        return code;
+    if (uint16_t code = hostPathOf(to, LastLink::keep, hostTarget, &targetEnd))
+        return code;
+    if (!pathEnd.exists)
+        return missingOrError(hostPath, pathEnd, ENOENT);
+    if (!targetEnd.exists)
+        return missingOrError(hostTarget, targetEnd, ENOENT);
+    if (S_ISDIR(targetEnd.status.st_mode) || isReadOnly(targetEnd.status))
+        return codeAccessDenied;
+    if (renameBeneath(hostPath, hostTarget) != 0)
+        return dosErrorOf(errno);
     return 0;
 }

@@ -30,7 +30,7 @@ from dosbox_run import RESULT_DRIVE, DosCommand, run_dos_commands  # noqa: E402
 import tree  # noqa: E402
 
 
-# Free paragraphs the memory eater leaves for ZIPMOVE.EXE: it needs 35,436
+# Free paragraphs the memory eater leaves for ZIPMOVE.EXE: it needs 35,582
 # under DOSBox (its block, its environment and 512 KiB of tables).
 ENOUGH_PARAGRAPHS = 35600
 STARVED_PARAGRAPHS = 35000

@@ -24,3 +24,6 @@ fuzz_target(text_file_block SOURCE text_file_fuzz.cpp CORPUS text_file DEFINES R
 fuzz_target(report_block SOURCE report_fuzz.cpp CORPUS report DEFINES REQSRV_TEXT_BLOCK=128)
 # The packer's Deflate over its own sources, with zlib to inflate what it makes.
 fuzz_target(deflate RUNS 300 SOURCES ${ZIPMOVE_CORE_SOURCES} LIBRARIES z)
+# The packer's reading of an existing archive.
+fuzz_target(old_archive SOURCES tools/zipmove/old_archive.cpp tools/zipmove/file_io.cpp
+  tools/zipmove/zip_format.cpp tools/zipmove/crc32.cpp)

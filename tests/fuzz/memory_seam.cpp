@@ -242,6 +242,18 @@ uint16_t dosCreate(const char* path, DosHandle* handle)
     return openHandle(full, true, handle);
 }
 
+uint16_t dosCreateNew(const char* path, DosHandle* handle)
+{
+    std::string full = canonicalPath(path);
+    uint16_t code = parentCode(full);
+    if (code != 0)
+        return code;
+    if (isRoot(full) || entries.count(full) != 0)
+        return codeFileExists;
+    entries[full] = Entry{std::string(), 0};
+    return openHandle(full, true, handle);
+}
+
 uint16_t dosOpenForReading(const char* path, DosHandle* handle)
 {
     return openForReading(path, handle);
@@ -331,6 +343,26 @@ uint16_t dosRename(const char* from, const char* to)
     entries.erase(found);
     entries[target] = moved;
     return 0;
+}
+
+// As DOS: the old file is erased before the rename.
+uint16_t dosReplaceFile(const char* from, const char* to)
+{
+    if (uint16_t code = dosDelete(to))
+        return code;
+    return dosRename(from, to);
+}
+
+// The canonical paths are the full names 60h would give.
+uint16_t dosSameFile(const char* first, const char* second, bool* same)
+{
+    std::string firstFull = canonicalPath(first);
+    *same = !firstFull.empty() && entries.count(firstFull) != 0 && firstFull == canonicalPath(second);
+    return 0;
+}
+
+void dosAwaitArchiveTurn(const char*)
+{
 }
 
 uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* position)

@@ -289,11 +289,30 @@ class ExistingArchive(Scratch):
         self.assertEqual((info.compress_type, info.extract_version), (zipfile.ZIP_DEFLATED, 20))
         self.assertEqual(zlib.decompress(data, -15), new)
 
-    def test_stale_temporary_is_replaced(self):
-        write_bytes(self.path("pack.$$$"), b"left by a crash")
+    def test_taken_temporary_names_are_left_alone(self):
+        # Files under the first temporary names, left by a run killed
+        # outright, or a file the name of which the archive's gives.
+        taken = {"pack.$$$": b"left by a crash", "pack.$01": b"another"}
+        for name, data in taken.items():
+            write_bytes(self.path(name), data)
         write_bytes(self.path("r1"), b"one")
-        self.assertEqual(self.run_zipmove("-m", "pack", "r1")[0], 0)
+        self.assertEqual(self.run_zipmove("-m", "pack", "r1"), (0, b""))
+        self.assertEqual(self.folder_listing(), {"pack.zip", *taken})
+        for name, data in taken.items():
+            self.assertEqual(read_bytes(self.path(name)), data)
+        self.assertEqual(self.unzip_member(self.path("pack.zip"), "r1"), b"one")
+
+    def test_file_named_as_temporary_is_moved(self):
+        write_bytes(self.path("pack.$$$"), b"a file of that name")
+        self.assertEqual(self.run_zipmove("-m", "pack", "pack.$$$"), (0, b""))
         self.assertEqual(self.folder_listing(), {"pack.zip"})
+        self.assertEqual(self.unzip_member(self.path("pack.zip"), "pack.$$$"), b"a file of that name")
+
+    def test_archive_named_as_temporary(self):
+        write_bytes(self.path("r1"), b"one")
+        self.assertEqual(self.run_zipmove("-m", "pack.$$$", "r1"), (0, b""))
+        self.assertEqual(self.folder_listing(), {"pack.$$$"})
+        self.assertEqual(self.unzip_member(self.path("pack.$$$"), "r1"), b"one")
 
 
 class DeflatedEntries(Scratch):
@@ -417,8 +436,7 @@ class Failures(Scratch):
     def test_usage(self):
         write_bytes(self.path("f"), b"f")
         for words in [[], ["-m"], ["-m", "a"], ["a"], ["-x", "a", "f"], ["-m", "a", "f", "g"],
-                      ["-mm", "a", "f"], ["-m", "a", "dir/"], ["-m", "f.zip", "f.zip"],
-                      ["-m", "a", "a.$$$"], ["-m", "a" * 252, "f"]]:
+                      ["-mm", "a", "f"], ["-m", "a", "dir/"], ["-m", "a" * 252, "f"]]:
             with self.subTest(words=words):
                 code, out = self.run_zipmove(*words)
                 self.assertEqual(code, 1)

@@ -14,6 +14,8 @@ namespace {
 const uint32_t archiveLimit = 0x7FFFFFFFUL;
 // With the new entry the count stays below FFFFh, the value that means ZIP64.
 const uint16_t maximumKept = 0xFFFD;
+// The temporary names tried: ".$$$", then ".$01" to ".$99".
+const uint8_t temporaryTries = 100;
 
 struct PackState {
     DosHandle file;
@@ -25,6 +27,7 @@ struct PackState {
     bool temporaryMade;
     bool hadOldArchive;
     ArchiveEnd oldEnd;
+    ArchiveProblem problem;
     NewEntry entry;
     uint32_t written;
     uint16_t entries;
@@ -41,6 +44,7 @@ void resetState()
     state.newOpen = false;
     state.temporaryMade = false;
     state.hadOldArchive = false;
+    state.problem = ArchiveProblem::none;
     state.written = 0;
     state.entries = 0;
 }
@@ -72,6 +76,12 @@ bool grow(uint32_t amount)
     return true;
 }
 
+PackFailure unusable(ArchiveProblem problem)
+{
+    state.problem = problem;
+    return PackFailure::archiveUnusable;
+}
+
 PackFailure failureOf(CopyOutcome outcome, PackFailure onRead)
 {
     if (outcome == copyReadFailed)
@@ -89,9 +99,15 @@ PackFailure measureFile(const PackRequest& request)
     entry.nameLength = literal(entry.name).length;
     if (dosFileDateTime(state.file, &entry.date, &entry.time) != 0)
         return PackFailure::fileUnreadable;
-    if (!measureRest(state.file, &entry.size, &entry.crc))
+    uint32_t length = 0;
+    if (!lengthOf(state.file, &length) || !seekTo(state.file, 0))
         return PackFailure::fileUnreadable;
-    return PackFailure::none;
+    if (length > archiveLimit)
+        return PackFailure::fileTooLarge;
+    MeasureOutcome outcome = measureRest(state.file, &entry.size, &entry.crc);
+    if (outcome == measureTooLarge || (outcome == measureDone && entry.size > archiveLimit))
+        return PackFailure::fileTooLarge;
+    return outcome == measureDone ? PackFailure::none : PackFailure::fileUnreadable;
 }
 
 // A missing archive is simply a new one.
@@ -101,22 +117,58 @@ PackFailure openOldArchive(const PackRequest& request)
     if (code == codeFileNotFound || code == codePathNotFound)
         return PackFailure::none;
     if (code != 0)
-        return PackFailure::archiveUnusable;
+        return unusable(ArchiveProblem::unreadable);
     state.oldOpen = true;
     state.hadOldArchive = true;
-    if (!readArchiveEnd(state.oldArchive, &state.oldEnd))
-        return PackFailure::archiveUnusable;
-    return PackFailure::none;
+    ArchiveProblem problem = readArchiveEnd(state.oldArchive, &state.oldEnd);
+    return problem == ArchiveProblem::none ? PackFailure::none : unusable(problem);
 }
 
-PackFailure createTemporary(const PackRequest& request)
+// The names compared are those of the files themselves, so that no other
+// spelling of the file passes as another archive.
+PackFailure checkNames(const PackRequest& request)
 {
-    dosDelete(request.temporary);
-    if (dosCreate(request.temporary, &state.newArchive) != 0)
-        return PackFailure::archiveUnwritable;
-    state.temporaryMade = true;
-    state.newOpen = true;
-    return PackFailure::none;
+    bool same = false;
+    if (dosSameFile(request.archive, request.file, &same) != 0)
+        return unusable(ArchiveProblem::unreadable);
+    return same ? PackFailure::archiveIsFile : PackFailure::none;
+}
+
+// Puts the try's number into the temporary name's extension.
+void numberTemporary(char* temporary, uint8_t attempt)
+{
+    uint16_t length = literal(temporary).length;
+    temporary[length - 2] = static_cast<char>('0' + attempt / 10);
+    temporary[length - 1] = static_cast<char>('0' + attempt % 10);
+}
+
+// Only a file this run has made itself is ever written, renamed or erased:
+// a name already taken, by a file left behind or another run's, passes to
+// the next. One that is the archive's own, which did not exist yet, in
+// another spelling, is given up as well.
+PackFailure createTemporary(PackRequest& request)
+{
+    for (uint8_t attempt = 0; attempt < temporaryTries; ++attempt) {
+        if (attempt > 0)
+            numberTemporary(request.temporary, attempt);
+        uint16_t code = dosCreateNew(request.temporary, &state.newArchive);
+        if (code == codeFileExists)
+            continue;
+        if (code != 0)
+            return PackFailure::archiveUnwritable;
+        state.temporaryMade = true;
+        state.newOpen = true;
+        bool same = false;
+        if (dosSameFile(request.temporary, request.archive, &same) != 0)
+            return PackFailure::archiveUnwritable;
+        if (!same)
+            return PackFailure::none;
+        closeIfOpen(state.newArchive, &state.newOpen);
+        if (dosDelete(request.temporary) != 0)
+            return PackFailure::archiveUnwritable;
+        state.temporaryMade = false;
+    }
+    return PackFailure::noTemporaryName;
 }
 
 PackFailure copyKeptEntries()
@@ -128,14 +180,18 @@ PackFailure copyKeptEntries()
         if (step == walkEnd)
             return PackFailure::none;
         if (step == walkDamaged)
-            return PackFailure::archiveUnusable;
-        if (state.entries >= maximumKept || !grow(walk.entryLength))
-            return PackFailure::archiveUnwritable;
+            return unusable(walk.problem);
+        if (state.entries >= maximumKept)
+            return PackFailure::tooManyEntries;
+        if (!grow(walk.entryLength))
+            return PackFailure::archiveTooLarge;
         if (!seekTo(state.oldArchive, readLittle32(walk.record + centralLocalOffset)))
-            return PackFailure::archiveUnusable;
+            return unusable(ArchiveProblem::unreadable);
         CopyOutcome outcome = copyBytes(state.oldArchive, state.newArchive, walk.entryLength, nullptr);
-        if (outcome != copyDone)
+        if (outcome != copyDone) {
+            state.problem = ArchiveProblem::unreadable;
             return failureOf(outcome, PackFailure::archiveUnusable);
+        }
         ++state.entries;
     }
 }
@@ -195,7 +251,7 @@ PackFailure writeNewEntry()
     uint32_t headerPlace = state.written;
     uint32_t length = static_cast<uint32_t>(localHeaderSize) + entry.nameLength;
     if (!grow(length) || entry.size > archiveLimit - state.written)
-        return PackFailure::archiveUnwritable;
+        return PackFailure::archiveTooLarge;
     uint32_t dataPlace = state.written;
     entry.method = methodStored;
     entry.compressedSize = entry.size;
@@ -233,18 +289,20 @@ PackFailure copyKeptRecords()
         if (step == walkEnd)
             return PackFailure::none;
         if (step == walkDamaged)
-            return PackFailure::archiveUnusable;
+            return unusable(walk.problem);
         uint32_t tail = recordTailLength(walk.record);
         if (!grow(centralRecordSize + tail))
-            return PackFailure::archiveUnwritable;
+            return PackFailure::archiveTooLarge;
         putLittle32(walk.record + centralLocalOffset, offset);
         if (!writeWhole(state.newArchive, walk.record, centralRecordSize))
             return PackFailure::archiveUnwritable;
         if (!seekTo(state.oldArchive, walk.recordPlace + centralRecordSize))
-            return PackFailure::archiveUnusable;
+            return unusable(ArchiveProblem::unreadable);
         CopyOutcome outcome = copyBytes(state.oldArchive, state.newArchive, tail, nullptr);
-        if (outcome != copyDone)
+        if (outcome != copyDone) {
+            state.problem = ArchiveProblem::unreadable;
             return failureOf(outcome, PackFailure::archiveUnusable);
+        }
         offset += walk.entryLength;
     }
 }
@@ -259,7 +317,7 @@ PackFailure writeDirectory(uint32_t newEntryOffset)
     }
     const NewEntry& entry = state.entry;
     if (!grow(static_cast<uint32_t>(centralRecordSize) + entry.nameLength))
-        return PackFailure::archiveUnwritable;
+        return PackFailure::archiveTooLarge;
     fillCentralRecord(recordBytes, entry, newEntryOffset);
     if (!writeWhole(state.newArchive, recordBytes, centralRecordSize) ||
         !writeWhole(state.newArchive, entry.name, entry.nameLength))
@@ -267,12 +325,13 @@ PackFailure writeDirectory(uint32_t newEntryOffset)
     uint32_t directorySize = state.written - directoryOffset;
     uint16_t comment = state.oldOpen ? state.oldEnd.commentLength : 0;
     if (!grow(static_cast<uint32_t>(endRecordSize) + comment))
-        return PackFailure::archiveUnwritable;
+        return PackFailure::archiveTooLarge;
     fillEndRecord(recordBytes, state.entries, directorySize, directoryOffset, comment);
     if (!writeWhole(state.newArchive, recordBytes, endRecordSize))
         return PackFailure::archiveUnwritable;
     if (comment == 0)
         return PackFailure::none;
+    state.problem = ArchiveProblem::unreadable;
     if (!seekTo(state.oldArchive, state.oldEnd.place + endRecordSize))
         return PackFailure::archiveUnusable;
     return failureOf(copyBytes(state.oldArchive, state.newArchive, comment, nullptr),
@@ -303,21 +362,25 @@ PackFailure closeFiles()
     return PackFailure::none;
 }
 
-// DOS renames only onto a free name, so the old archive goes first.
+// DOS renames only onto a free name, so there the old archive goes first;
+// when it is gone and the rename fails, the new one keeps its name.
 PackFailure replaceArchive(const PackRequest& request, bool hadOldArchive)
 {
-    if (hadOldArchive && dosDelete(request.archive) != 0)
-        return abandon(request, PackFailure::archiveNotReplaced);
-    if (dosRename(request.temporary, request.archive) == 0)
+    uint16_t code = hadOldArchive ? dosReplaceFile(request.temporary, request.archive)
+                                  : dosRename(request.temporary, request.archive);
+    if (code == 0)
         return PackFailure::none;
-    if (!hadOldArchive)
+    uint8_t attributes = 0;
+    if (!hadOldArchive || dosFileAttributes(request.archive, &attributes) == 0)
         return abandon(request, PackFailure::archiveNotReplaced);
     return PackFailure::archiveLeftTemporary;
 }
 
-PackFailure buildArchive(const PackRequest& request)
+PackFailure buildArchive(PackRequest& request)
 {
-    PackFailure failure = measureFile(request);
+    PackFailure failure = checkNames(request);
+    if (failure == PackFailure::none)
+        failure = measureFile(request);
     if (failure == PackFailure::none && !prepareDeflateMemory())
         failure = PackFailure::outOfMemory;
     if (failure == PackFailure::none)
@@ -333,9 +396,15 @@ PackFailure buildArchive(const PackRequest& request)
 
 } // namespace
 
-PackFailure packFile(const PackRequest& request)
+const char* packProblemText()
+{
+    return archiveProblemText(state.problem);
+}
+
+PackFailure packFile(PackRequest& request)
 {
     resetState();
+    dosAwaitArchiveTurn(request.archive);
     PackFailure failure = buildArchive(request);
     if (failure != PackFailure::none)
         return abandon(request, failure);

@@ -1,7 +1,8 @@
 // Puts one file into a ZIP archive, deflated or, when that would not make
 // it smaller, stored, keeping the archive's other
-// entries. The new archive is written beside the old one under a temporary
-// name and takes the old one's place only when it is whole.
+// entries. The run takes its turn on the archive first. The new archive is
+// written beside the old one under a temporary name of its own, made new,
+// and takes the old one's place only when it is whole.
 #ifndef ZIPMOVE_ARCHIVE_UPDATE_H
 #define ZIPMOVE_ARCHIVE_UPDATE_H
 
@@ -9,17 +10,29 @@
 
 enum class PackFailure : uint8_t {
     none,
+    // The archive and the file are one file, under whatever names.
+    archiveIsFile,
     fileUnreadable,
+    // 2 GiB or more: no archive within reach of a seek can hold it.
+    fileTooLarge,
     // DOS has too little memory for the compressor's tables.
     outOfMemory,
     archiveUnusable,
     archiveUnwritable,
+    // Every temporary name is taken.
+    noTemporaryName,
+    // With the new entry the archive would need ZIP64 records.
+    tooManyEntries,
+    archiveTooLarge,
     archiveNotReplaced,
     // The old archive is gone and the new one kept its temporary name.
     archiveLeftTemporary,
     fileNotRemoved,
 };
 
-PackFailure packFile(const PackRequest& request);
+// request.temporary receives the temporary name the new archive has.
+PackFailure packFile(PackRequest& request);
+// What is wrong with an archive that failed with archiveUnusable.
+const char* packProblemText();
 
 #endif

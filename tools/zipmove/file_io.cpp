@@ -65,18 +65,18 @@ CopyOutcome copyBytes(DosHandle from, DosHandle to, uint32_t count, uint32_t* cr
     return copyDone;
 }
 
-bool measureRest(DosHandle handle, uint32_t* size, uint32_t* crc)
+MeasureOutcome measureRest(DosHandle handle, uint32_t* size, uint32_t* crc)
 {
     *size = 0;
     *crc = 0;
     for (;;) {
         uint16_t count = 0;
         if (dosRead(handle, copyBuffer, copyBufferSize, &count) != 0)
-            return false;
+            return measureReadFailed;
         if (count == 0)
-            return true;
+            return measureDone;
         if (count > 0xFFFFFFFFUL - *size)
-            return false;
+            return measureTooLarge;
         *size += count;
         *crc = crc32Update(*crc, copyBuffer, count);
     }

@@ -26,8 +26,14 @@ enum CopyOutcome : uint8_t {
 // other; when crc is given, the bytes' CRC-32 is carried on in it.
 CopyOutcome copyBytes(DosHandle from, DosHandle to, uint32_t count, uint32_t* crc);
 
+enum MeasureOutcome : uint8_t {
+    measureDone,
+    measureReadFailed,
+    // 4 GiB or more, which a ZIP size field cannot hold.
+    measureTooLarge,
+};
+
 // Reads from the file pointer to the end: how many bytes and their CRC-32.
-// False on a read error or at 4 GiB, which a ZIP size field cannot hold.
-bool measureRest(DosHandle handle, uint32_t* size, uint32_t* crc);
+MeasureOutcome measureRest(DosHandle handle, uint32_t* size, uint32_t* crc);
 
 #endif

@@ -27,11 +27,7 @@ bool namesUsable(const PackRequest& request)
     if (!withinPathLimit(request.archive) || !withinPathLimit(request.temporary) ||
         !withinPathLimit(request.file))
         return false;
-    if (request.file[nameStart(request.file)] == 0)
-        return false;
-    if (samePath(request.archive, request.file))
-        return false;
-    return !samePath(request.temporary, request.archive) && !samePath(request.temporary, request.file);
+    return request.file[nameStart(request.file)] != 0;
 }
 
 } // namespace

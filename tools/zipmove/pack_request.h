@@ -13,8 +13,8 @@ struct PackRequest {
 };
 
 // Words are cut at every character from 0 to 32. False for any other form,
-// and for names that cannot be used: a file without a name, or a temporary
-// name that would be the archive's or the file's own.
+// and for names that cannot be used: too long, or a file without a name.
+// The temporary name is the first one a run tries.
 bool readPackRequest(const char* tail, uint16_t length, PackRequest* request);
 
 #endif

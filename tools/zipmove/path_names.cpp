@@ -54,8 +54,3 @@ bool makeTemporaryPath(const char* archive, char* path, uint16_t capacity)
 {
     return joinInto(path, capacity, archive, extensionStart(archive), ".$$$");
 }
-
-bool samePath(const char* left, const char* right)
-{
-    return sameIgnoringCase(literal(left), literal(right));
-}

@@ -16,7 +16,4 @@ bool makeArchivePath(const char* operand, char* path, uint16_t capacity);
 // The archive path with its extension replaced by ".$$$".
 bool makeTemporaryPath(const char* archive, char* path, uint16_t capacity);
 
-// Compares as DOS does: letters A to Z match either case.
-bool samePath(const char* left, const char* right);
-
 #endif

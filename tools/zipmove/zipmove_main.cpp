@@ -10,10 +10,12 @@
 //
 // Exit codes:
 //   0  FILE is stored (and, with -m, removed)
-//   1  the command line is not of either form, or its names cannot be used
-//   2  FILE cannot be read, changed while it was read, or is 4 GiB or more
+//   1  the command line is not of either form, or its names cannot be used:
+//      among them an ARCHIVE that is FILE itself, under any name
+//   2  FILE cannot be read, changed while it was read, or is 2 GiB or more
 //   3  the existing archive cannot be read or is not a usable ZIP archive
-//   4  the new archive cannot be written (disk full, too large, no access)
+//   4  the new archive cannot be written (disk full, too large, too many
+//      entries, no access, no free temporary name)
 //   5  the new archive cannot take the old one's place; when the old one
 //      is already gone, the new one keeps the temporary name
 //   6  FILE is stored, but cannot be removed
@@ -46,10 +48,14 @@ void say(const char* text)
         dosConsoleOutput(static_cast<uint8_t>(text[i]));
 }
 
-[[noreturn]] void stop(uint8_t code, const char* text, const char* name)
+[[noreturn]] void stop(uint8_t code, const char* text, const char* name, const char* detail = "")
 {
     say(text);
     say(name);
+    if (detail[0] != 0) {
+        say(": ");
+        say(detail);
+    }
     say("\r\n");
     dosTerminate(code);
 }
@@ -59,14 +65,25 @@ void say(const char* text)
     switch (failure) {
     case PackFailure::none:
         dosTerminate(exitStored);
+    case PackFailure::archiveIsFile:
+        stop(exitUsage, "zipmove: the archive is the file itself: ", request.archive);
     case PackFailure::fileUnreadable:
         stop(exitFileUnreadable, "zipmove: cannot read ", request.file);
+    case PackFailure::fileTooLarge:
+        stop(exitFileUnreadable, "zipmove: too large (2 GiB or more): ", request.file);
     case PackFailure::outOfMemory:
         stop(exitOutOfMemory, "zipmove: not enough memory to compress ", request.file);
     case PackFailure::archiveUnusable:
-        stop(exitArchiveUnusable, "zipmove: not a usable ZIP archive: ", request.archive);
+        stop(exitArchiveUnusable, "zipmove: not a usable ZIP archive: ", request.archive, packProblemText());
     case PackFailure::archiveUnwritable:
         stop(exitArchiveUnwritable, "zipmove: cannot write ", request.temporary);
+    case PackFailure::noTemporaryName:
+        stop(exitArchiveUnwritable, "zipmove: every temporary name is taken: ", request.temporary);
+    case PackFailure::tooManyEntries:
+        stop(exitArchiveUnwritable, "zipmove: too many entries (65,535 with the new one): ", request.archive);
+    case PackFailure::archiveTooLarge:
+        stop(exitArchiveUnwritable, "zipmove: the new archive would be too large (2 GiB or more): ",
+             request.archive);
     case PackFailure::archiveNotReplaced:
         stop(exitArchiveNotReplaced, "zipmove: cannot replace ", request.archive);
     case PackFailure::archiveLeftTemporary:

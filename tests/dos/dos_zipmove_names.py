@@ -1,0 +1,108 @@
+#!/usr/bin/env python3
+"""ZIPMOVE.EXE under DOSBox tells an archive from the file by the full names
+DOS gives them (60h), and makes its temporary file new (5Bh): the archive
+given as the file under other spellings is refused with code 1 and left as
+it was; files under the first temporary names stay as they are while the
+run takes the next free name; the old archive is replaced and its entries
+kept."""
+
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "scenarios"))
+
+from dos_deflates_as_host import report  # noqa: E402
+from dosbox_run import RESULT_DRIVE, DosCommand, run_dos_commands  # noqa: E402
+import tree  # noqa: E402
+
+# The archive operand and the file operand: one file each time.
+SPELLINGS = [(".\\F.ZIP", "F.ZIP"), ("SUB\\..\\F.ZIP", "F.ZIP"), ("C:F.ZIP", "f.zip"), (".\\F", "F.ZIP"),
+             ("C:\\SUB\\..\\f.zip", ".\\F.ZIP")]
+TAKEN = {"P.$$$": b"left behind", "P.$01": b"also taken"}
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write_bytes(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def listing(root):
+    return sorted(os.path.relpath(os.path.join(folder, name), root)
+                  for folder, _, names in os.walk(root) for name in names)
+
+
+def check_taken(outcome, taken):
+    problems = []
+    if (outcome.exit_code, outcome.output) != (0, b""):
+        problems.append("exit code %r, output %r" % (outcome.exit_code, outcome.output))
+    if listing(taken) != sorted(["P.ZIP", *TAKEN]):
+        problems.append("left %s" % listing(taken))
+    for name, data in TAKEN.items():
+        if os.path.exists(os.path.join(taken, name)) and read_bytes(os.path.join(taken, name)) != data:
+            problems.append("%s was changed" % name)
+    with zipfile.ZipFile(os.path.join(taken, "P.ZIP")) as z:
+        if z.testzip() is not None or [(i.filename, z.read(i)) for i in z.infolist()] != \
+                [("R1", b"old entry"), ("R2", b"new entry " * 50)]:
+            problems.append("the archive holds %s" % z.namelist())
+    return problems
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--host-zipmove", required=True)
+    parser.add_argument("--zipmove", required=True)
+    parser.add_argument("--time-limit", type=float, default=120.0)
+    options = parser.parse_args()
+    scratch = tempfile.mkdtemp(prefix="zipmove-dos-names-")
+    try:
+        commands = []
+        roots = []
+        for number, (archive, file) in enumerate(SPELLINGS):
+            root = os.path.join(scratch, "same%d" % number)
+            os.makedirs(os.path.join(root, "SUB"))
+            write_bytes(os.path.join(root, "R1"), b"first entry")
+            tree.run(os.path.abspath(options.host_zipmove), ["-m", "F.ZIP", "R1"], root).check_returncode()
+            roots.append(root)
+            commands.append(DosCommand(drive_c=root, line="%s:\\ZIPMOVE.EXE -m %s %s" % (RESULT_DRIVE, archive, file)))
+        taken = os.path.join(scratch, "taken")
+        os.makedirs(taken)
+        write_bytes(os.path.join(taken, "R1"), b"old entry")
+        tree.run(os.path.abspath(options.host_zipmove), ["-m", "P", "R1"], taken).check_returncode()
+        for name, data in TAKEN.items():
+            write_bytes(os.path.join(taken, name), data)
+        write_bytes(os.path.join(taken, "R2"), b"new entry " * 50)
+        commands.append(DosCommand(drive_c=taken, line="%s:\\ZIPMOVE.EXE -m P R2" % RESULT_DRIVE))
+        outcomes = run_dos_commands(commands, time_limit=options.time_limit, programs={"ZIPMOVE.EXE": options.zipmove})
+
+        failed = 0
+        for (archive, file), root, outcome in zip(SPELLINGS, roots, outcomes):
+            shown = archive if "." in archive.replace("..", "").split("\\")[-1] else archive + ".zip"
+            expected = (1, b"zipmove: the archive is the file itself: " + shown.encode() + b"\r\n")
+            problems = []
+            if (outcome.exit_code, outcome.output) != expected:
+                problems.append("exit code %r, output %r" % (outcome.exit_code, outcome.output))
+            if listing(root) != ["F.ZIP"]:
+                problems.append("left %s" % listing(root))
+            elif zipfile.ZipFile(os.path.join(root, "F.ZIP")).read("R1") != b"first entry":
+                problems.append("the archive changed")
+            failed += report("%s %s" % (archive, file), problems)
+        failed += report("the temporary names taken", check_taken(outcomes[-1], taken))
+        print("%d failed" % failed)
+        return 1 if failed else 0
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
