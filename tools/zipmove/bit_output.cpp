@@ -67,6 +67,12 @@ void putBits(uint16_t value, uint8_t count)
     }
 }
 
+void putAlignedBytes(const uint8_t* bytes, uint16_t count)
+{
+    for (uint16_t i = 0; i < count; ++i)
+        putByte(bytes[i]);
+}
+
 void alignToByte()
 {
     if (output.pendingCount > 0)

@@ -211,8 +211,7 @@ void writeStored(const BlockSpan& span, bool last)
             uint16_t rest = static_cast<uint16_t>(step - done);
             uint16_t piece = rest < pieceSize ? rest : pieceSize;
             copyFromFar(bytes, deflateMemory.window, place, piece);
-            for (uint16_t i = 0; i < piece; ++i)
-                putBits(bytes[i], 8);
+            putAlignedBytes(bytes, piece);
             done = static_cast<uint16_t>(done + piece);
             place = static_cast<uint16_t>(place + piece);
         }

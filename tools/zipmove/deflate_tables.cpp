@@ -36,15 +36,17 @@ void prepareDeflateTables()
             lengthCodes[first - minimumMatch + i] = code;
     }
     lengthCodes[maximumMatch - minimumMatch] = 28;
+    // Entry by entry rather than distance by distance: 768 steps, not 32768.
     for (uint8_t code = 0; code < distanceCodes; ++code) {
         uint32_t first = distanceBase[code];
         uint32_t last = first + (1ul << distanceExtraBits[code]) - 1;
-        for (uint32_t distance = first; distance <= last; ++distance) {
-            if (distance <= 256)
-                distanceCodesByPlace[distance - 1] = code;
-            else if (((distance - 1) & 127) == 0)
-                distanceCodesByPlace[256 + ((distance - 1) >> 7)] = code;
-        }
+        for (uint32_t distance = first; distance <= last && distance <= 256; ++distance)
+            distanceCodesByPlace[distance - 1] = code;
+        if (last <= 256)
+            continue;
+        uint32_t from = first > 256 ? first : 257;
+        for (uint32_t entry = (from - 1) >> 7; entry <= (last - 1) >> 7; ++entry)
+            distanceCodesByPlace[256 + entry] = code;
     }
 }
 

@@ -4,20 +4,19 @@
 
 namespace {
 
-const uint16_t hashMask = 0x7FFF;
-const uint16_t nearHashMask = 0x3FFF;
 const uint16_t placeMask = 0x7FFF;
 const uint16_t noPlace = 0;
 
-// How far a chain is followed, and a length good enough to stop at; once
-// a match is long the rest of the chain is followed only a quarter as far.
-const uint16_t chainLimit = 128;
-const uint16_t goodEnough = 128;
+// Once a match is this long the rest of the chain is followed only a
+// quarter as far.
 const uint16_t longEnough = 32;
 
+// One load while the four bytes lie in the segment.
 uint32_t fourBytesAt(uint16_t place)
 {
     FarSegment window = deflateMemory.window;
+    if (place <= 0xFFFC)
+        return farLong(window, place);
     uint32_t bytes = farByte(window, place);
     bytes |= static_cast<uint32_t>(farByte(window, static_cast<uint16_t>(place + 1))) << 8;
     bytes |= static_cast<uint32_t>(farByte(window, static_cast<uint16_t>(place + 2))) << 16;
@@ -28,12 +27,12 @@ uint32_t fourBytesAt(uint16_t place)
 // Multiplying spreads every byte over the high bits taken.
 uint16_t hashOfFour(uint32_t bytes)
 {
-    return static_cast<uint16_t>(((bytes * 2654435761ul) >> 17) & hashMask);
+    return static_cast<uint16_t>(((bytes * 2654435761ul) >> 17) & deflateMemory.headMask);
 }
 
 uint16_t hashOfThree(uint32_t bytes)
 {
-    return static_cast<uint16_t>((((bytes & 0xFFFFFFul) * 2654435761ul) >> 18) & nearHashMask);
+    return static_cast<uint16_t>((((bytes & 0xFFFFFFul) * 2654435761ul) >> 18) & deflateMemory.nearHeadMask);
 }
 
 uint16_t wordPlace(uint16_t index)
@@ -67,8 +66,8 @@ void addMatch(MatchList* list, uint16_t length, uint16_t distance)
 
 void startMatchFinder()
 {
-    clear(deflateMemory.heads, hashMask + 1u);
-    clear(deflateMemory.nearHeads, nearHashMask + 1u);
+    clear(deflateMemory.heads, deflateMemory.headMask + 1u);
+    clear(deflateMemory.nearHeads, deflateMemory.nearHeadMask + 1u);
 }
 
 uint16_t insertPlace(uint16_t place, bool fourBytes)
@@ -87,7 +86,8 @@ uint16_t insertPlace(uint16_t place, bool fourBytes)
     return nearestThree;
 }
 
-void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, MatchList* list)
+void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, const MatchLimits& limits,
+                 MatchList* list)
 {
     list->count = 0;
     if (limit < 3)
@@ -101,12 +101,12 @@ void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, MatchLis
         if (length >= 3) {
             best = length;
             addMatch(list, length, static_cast<uint16_t>(place - nearestThree));
-            if (length >= limit || length >= goodEnough)
+            if (length >= limit || length >= limits.nice)
                 return;
         }
     }
     uint16_t candidate = farWord(chain, wordPlace(place & placeMask));
-    for (uint16_t left = chainLimit; left > 0 && candidate >= lowest && candidate < place; --left) {
+    for (uint16_t left = limits.chain; left > 0 && candidate >= lowest && candidate < place; --left) {
         if (farByte(window, static_cast<uint16_t>(candidate + best)) ==
             farByte(window, static_cast<uint16_t>(place + best))) {
             uint16_t length = farMatchLength(window, candidate, place, limit);
@@ -115,7 +115,7 @@ void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, MatchLis
                     left = static_cast<uint16_t>(left / 4 + 1);
                 best = length;
                 addMatch(list, length, static_cast<uint16_t>(place - candidate));
-                if (length >= limit || length >= goodEnough)
+                if (length >= limit || length >= limits.nice)
                     return;
             }
         }
@@ -128,7 +128,7 @@ void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, MatchLis
 
 void rebaseMatchFinder()
 {
-    rebase(deflateMemory.heads, hashMask + 1u);
+    rebase(deflateMemory.heads, deflateMemory.headMask + 1u);
     rebase(deflateMemory.chain, placeMask + 1u);
-    rebase(deflateMemory.nearHeads, nearHashMask + 1u);
+    rebase(deflateMemory.nearHeads, deflateMemory.nearHeadMask + 1u);
 }

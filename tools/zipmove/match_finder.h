@@ -19,6 +19,12 @@ struct MatchList {
     uint16_t distances[256];
 };
 
+// How far a chain is followed, and a length good enough to stop at.
+struct MatchLimits {
+    uint16_t chain;
+    uint16_t nice;
+};
+
 // Empties the hash chains for a new stream.
 void startMatchFinder();
 // Enters the place into its chain; the three bytes after it must be in
@@ -27,8 +33,10 @@ void startMatchFinder();
 // as this one's do (0 for none), for findMatches.
 uint16_t insertPlace(uint16_t place, bool fourBytes);
 // The matches of the bytes at place with earlier inserted places, none
-// longer than limit; place must be inserted.
-void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, MatchList* list);
+// longer than limit; place must be inserted. Once a match is long the rest
+// of the chain is followed only a quarter as far.
+void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, const MatchLimits& limits,
+                 MatchList* list);
 // The window's upper half has moved to the lower one: chains follow.
 void rebaseMatchFinder();
 

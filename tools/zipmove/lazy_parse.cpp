@@ -1,0 +1,144 @@
+#include "lazy_parse.h"
+
+#include "deflate_memory.h"
+
+namespace {
+
+struct LazyLimits {
+    MatchLimits search;
+    // After a match this long the next place's search is shortened to a
+    // quarter, and after one this long it is left out.
+    uint16_t good;
+    uint16_t lazy;
+    bool lookTwice;
+};
+
+// Levels 1 to 8.
+const LazyLimits levelLimits[8] = {
+    {{4, 8}, 4, 4, false},
+    {{8, 16}, 4, 5, false},
+    {{16, 32}, 4, 6, false},
+    {{32, 32}, 4, 8, false},
+    {{48, 64}, 16, 32, false},
+    {{64, 128}, 8, 32, false},
+    {{128, 128}, 8, 32, false},
+    {{1024, 258}, 32, 128, false},
+};
+
+// A match of three this far back costs about as much as its literals.
+const uint16_t tooFarForThree = 4096;
+
+// How many places at each end of a long match are entered into the chains.
+const uint16_t insertedEnds = 64;
+
+MatchList matches;
+
+struct LazyOutput {
+    uint16_t symbol;
+    SymbolCounts* counts;
+};
+
+LazyOutput output;
+
+void emit(uint16_t value, uint16_t distance)
+{
+    uint16_t at = static_cast<uint16_t>(output.symbol * 2);
+    setFarWord(deflateMemory.symbolValues, at, value);
+    setFarWord(deflateMemory.symbolDistances, at, distance);
+    countSymbol(output.counts, value, distance);
+    ++output.symbol;
+}
+
+uint16_t insertIfHashable(uint16_t place, uint32_t filled)
+{
+    if (place + 3ul > filled)
+        return 0;
+    return insertPlace(place, place + 4ul <= filled);
+}
+
+struct Found {
+    uint16_t length;
+    uint16_t distance;
+};
+
+// The longest match at the place, entered into the chains first; none
+// (length 0) for a match of three far back.
+Found matchAt(uint16_t place, uint32_t filled, const MatchLimits& search)
+{
+    uint16_t nearest = insertIfHashable(place, filled);
+    uint32_t ahead = filled - place;
+    if (ahead < minimumMatch)
+        return {0, 0};
+    findMatches(place, nearest, static_cast<uint16_t>(ahead < maximumMatch ? ahead : maximumMatch), search, &matches);
+    if (matches.count == 0)
+        return {0, 0};
+    Found found = {matches.lengths[matches.count - 1], matches.distances[matches.count - 1]};
+    if (found.length == minimumMatch && found.distance > tooFarForThree)
+        return {0, 0};
+    return found;
+}
+
+// The later match, skipped places on, is better when it reaches further
+// by more than it starts later.
+bool laterIsLonger(Found first, Found later, uint16_t skipped)
+{
+    return later.length > first.length + skipped - 1;
+}
+
+} // namespace
+
+ParsedSpan lazyParseSpan(const ParseSpan& span, uint8_t level, SymbolCounts* counts)
+{
+    const LazyLimits& limits = levelLimits[level - 1];
+    MatchLimits shortened = {static_cast<uint16_t>(limits.search.chain / 4 + 1), limits.search.nice};
+    FarSegment window = deflateMemory.window;
+    output = {span.firstSymbol, counts};
+    for (uint16_t place = span.uninserted; place < span.start; ++place)
+        insertIfHashable(place, span.filled);
+    uint32_t place = span.start;
+    while (place < span.end) {
+        Found match = matchAt(static_cast<uint16_t>(place), span.filled, limits.search);
+        if (match.length == 0) {
+            emit(farByte(window, static_cast<uint16_t>(place)), 0);
+            ++place;
+            continue;
+        }
+        // A literal goes first while the next place has the better match;
+        // level 8 also looks two places on.
+        uint32_t inserted = place + 1;
+        while (match.length < limits.lazy && place + 1 < span.end) {
+            const MatchLimits& search = match.length >= limits.good ? shortened : limits.search;
+            Found next = matchAt(static_cast<uint16_t>(place + 1), span.filled, search);
+            inserted = place + 2;
+            if (laterIsLonger(match, next, 1)) {
+                emit(farByte(window, static_cast<uint16_t>(place)), 0);
+                ++place;
+                match = next;
+                continue;
+            }
+            if (!limits.lookTwice || place + 2 >= span.end)
+                break;
+            Found after = matchAt(static_cast<uint16_t>(place + 2), span.filled, search);
+            inserted = place + 3;
+            if (!laterIsLonger(match, after, 2))
+                break;
+            emit(farByte(window, static_cast<uint16_t>(place)), 0);
+            emit(farByte(window, static_cast<uint16_t>(place + 1)), 0);
+            place += 2;
+            match = after;
+        }
+        emit(match.length, match.distance);
+        uint32_t matchEnd = place + match.length;
+        // Inside a long match only the places near its ends go into the
+        // chains: the ones between would mostly repeat what they hold.
+        uint32_t skipFrom = match.length > 2 * insertedEnds ? place + insertedEnds : matchEnd;
+        uint32_t skipTo = matchEnd - insertedEnds;
+        for (; inserted < matchEnd && inserted < span.end; ++inserted) {
+            if (inserted == skipFrom)
+                inserted = skipTo;
+            insertIfHashable(static_cast<uint16_t>(inserted), span.filled);
+        }
+        place = matchEnd;
+    }
+    return {static_cast<uint16_t>(output.symbol - span.firstSymbol), place - span.start};
+}
