@@ -32,10 +32,10 @@ void layOutFast(FarSegment block)
     deflateMemory.window = block;
     deflateMemory.chain = farSegmentAt(block, arrayParagraphs);
     deflateMemory.heads = farSegmentAt(block, 2 * arrayParagraphs);
-    deflateMemory.nearHeads = farSegmentAt(block, 2 * arrayParagraphs + 2048u);
-    deflateMemory.symbolValues = farSegmentAt(block, 2 * arrayParagraphs + 3072u);
-    deflateMemory.symbolDistances = farSegmentAt(block, 2 * arrayParagraphs + 4096u);
-    deflateMemory.headMask = 0x3FFF;
+    deflateMemory.nearHeads = farSegmentAt(block, 2 * arrayParagraphs + 1024u);
+    deflateMemory.symbolValues = farSegmentAt(block, 2 * arrayParagraphs + 2048u);
+    deflateMemory.symbolDistances = farSegmentAt(block, 2 * arrayParagraphs + 3072u);
+    deflateMemory.headMask = 0x1FFF;
     deflateMemory.nearHeadMask = 0x1FFF;
     deflateMemory.symbolCapacity = 8192;
 }

@@ -36,9 +36,10 @@ struct DeflateMemory {
 
 extern DeflateMemory deflateMemory;
 
-// Level 9's tables, and the fast levels' (208 KiB).
+// Level 9's tables, and the fast levels' (192 KiB: the window, the chains,
+// two hash tables of 8,192 entries and 8,192 symbols).
 const uint16_t deflateParagraphs = 7 * 4096u + 2 * 2048u;
-const uint16_t fastDeflateParagraphs = 2 * 4096u + 2048u + 3 * 1024u;
+const uint16_t fastDeflateParagraphs = 2 * 4096u + 4 * 1024u;
 
 // Asks for the level's tables the first time, and lays them out for it;
 // level 9 makes do with the fast levels' when DOS has too little for its

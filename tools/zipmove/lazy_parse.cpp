@@ -10,26 +10,25 @@ struct LazyLimits {
     // quarter, and after one this long it is left out.
     uint16_t good;
     uint16_t lazy;
-    bool lookTwice;
 };
 
 // Levels 1 to 8.
 const LazyLimits levelLimits[8] = {
-    {{4, 8}, 4, 4, false},
-    {{8, 16}, 4, 5, false},
-    {{16, 32}, 4, 6, false},
-    {{32, 32}, 4, 8, false},
-    {{48, 64}, 16, 32, false},
-    {{64, 128}, 8, 32, false},
-    {{128, 128}, 8, 32, false},
-    {{1024, 258}, 32, 128, false},
+    {{4, 8}, 4, 4},
+    {{8, 16}, 4, 5},
+    {{16, 32}, 4, 6},
+    {{32, 32}, 4, 8},
+    {{64, 128}, 8, 32},
+    {{128, 128}, 8, 32},
+    {{256, 258}, 16, 64},
+    {{1024, 258}, 32, 128},
 };
 
 // A match of three this far back costs about as much as its literals.
 const uint16_t tooFarForThree = 4096;
 
 // How many places at each end of a long match are entered into the chains.
-const uint16_t insertedEnds = 64;
+const uint16_t insertedEnds = 100;
 
 MatchList matches;
 
@@ -78,11 +77,9 @@ Found matchAt(uint16_t place, uint32_t filled, const MatchLimits& search)
     return found;
 }
 
-// The later match, skipped places on, is better when it reaches further
-// by more than it starts later.
-bool laterIsLonger(Found first, Found later, uint16_t skipped)
+bool laterIsLonger(Found first, Found later)
 {
-    return later.length > first.length + skipped - 1;
+    return later.length > first.length;
 }
 
 } // namespace
@@ -103,29 +100,19 @@ ParsedSpan lazyParseSpan(const ParseSpan& span, uint8_t level, SymbolCounts* cou
             ++place;
             continue;
         }
-        // A literal goes first while the next place has the better match;
-        // level 8 also looks two places on.
+        // A literal goes first while the next place has the longer match.
         uint32_t inserted = place + 1;
         while (match.length < limits.lazy && place + 1 < span.end) {
             const MatchLimits& search = match.length >= limits.good ? shortened : limits.search;
             Found next = matchAt(static_cast<uint16_t>(place + 1), span.filled, search);
             inserted = place + 2;
-            if (laterIsLonger(match, next, 1)) {
+            if (laterIsLonger(match, next)) {
                 emit(farByte(window, static_cast<uint16_t>(place)), 0);
                 ++place;
                 match = next;
                 continue;
             }
-            if (!limits.lookTwice || place + 2 >= span.end)
-                break;
-            Found after = matchAt(static_cast<uint16_t>(place + 2), span.filled, search);
-            inserted = place + 3;
-            if (!laterIsLonger(match, after, 2))
-                break;
-            emit(farByte(window, static_cast<uint16_t>(place)), 0);
-            emit(farByte(window, static_cast<uint16_t>(place + 1)), 0);
-            place += 2;
-            match = after;
+            break;
         }
         emit(match.length, match.distance);
         uint32_t matchEnd = place + match.length;
