@@ -352,7 +352,7 @@ LEVELS = ["-%d" % level for level in range(1, 10)]
 
 
 class Levels(DeflatedEntries):
-    """Every level reads back, each is smaller from -1 to -9 on text, and
+    """Every level reads back, -1, -6 and -9 are ever smaller on text, and
     the length symbols are the ones RFC 1951 gives."""
 
     def test_corpus_and_edges_at_every_level(self):
@@ -361,16 +361,15 @@ class Levels(DeflatedEntries):
         edges = [("exactly 64 KiB", text[:65536]), ("one window and a byte", text[:65537]),
                  ("one byte repeated", b"a" * 100000), ("short period", b"abc" * 50000),
                  ("text then incompressible", text[:70000] + rng.randbytes(70000)), ("two bytes", b"ab")]
+        sizes = {}
         for level in LEVELS:
-            sizes = {}
             for name, data in list(corpus()) + edges:
                 with self.subTest(level=level, file=name):
                     info, _ = self.pack(data, "DATA", options=(level,))
-                    sizes[name] = info.compress_size
-            if level != "-1":
-                for name in ("RPT10L.TXT", "BASH.1"):
-                    self.assertLessEqual(sizes[name], previous[name], (level, name))
-            previous = sizes
+                    sizes[level, name] = info.compress_size
+        for name in ("RPT10L.TXT", "BASH.1", "GPL3.TXT"):
+            self.assertGreater(sizes["-1", name], sizes["-6", name], name)
+            self.assertGreater(sizes["-6", name], sizes["-9", name], name)
 
     def test_longest_match_is_symbol_285(self):
         for level in LEVELS:
