@@ -65,7 +65,7 @@ def run_scenario(reqsrv, scenario, root, variables=None):
     """Runs reqsrv on a scenario laid out at root, as its command line,
     start directory, drive and search path say."""
     return run(reqsrv, scenario.args, host_path(root, scenario.cwd), drives="C=" + host_path(root, scenario.drive),
-               path=scenario.path, variables=variables)
+               path=scenario.path, variables=dict(scenario.environment, **(variables or {})))
 
 
 def remove(root):
@@ -117,6 +117,9 @@ def check(scenario, root, exit_code, stdout):
         match = ERROR_REPORT.fullmatch(stdout)
         if not match or int(match.group(1)) != expect.exit % 256:
             problems.append("standard output %r is not one run-time error report for %d" % (stdout, expect.exit))
+    elif isinstance(expect.stdout, bytes):
+        if stdout != expect.stdout:
+            problems.append("standard output %r, wanted %r" % (stdout, expect.stdout))
     elif stdout != b"":
         problems.append("standard output %r, wanted nothing" % stdout)
     if expect.report:
