@@ -4,7 +4,8 @@ every file of the compression corpus: for each file, both builds put it
 into an archive of their own, and the two entries must have the same
 method, sizes, CRC and compressed data, which Python's zipfile reads back
 as the file. Files up to 20,000 bytes are deflated with -9, the larger ones
-at the default level, which is far faster under DOSBox. Four more commands
+at the default level, which is far faster under DOSBox, and GPL2.TXT at
+each other level too. Four more commands
 run ZIPMOVE.EXE with little memory free, just above and just below what
 each level needs (its block, as its header gives it, its environment and
 its tables): -9 with enough gives the host's -9 bytes and with too little
@@ -54,8 +55,17 @@ def block_paragraphs(exe_path):
     return 16 + (image + 15) // 16 + minimum
 
 
-def level_words(name, size):
-    return ["-9"] if size <= SMALL_FILE else []
+# Every other level deflates this file once more, into an archive named
+# after the level.
+LEVEL_FILE = "GPL2.TXT"
+OTHER_LEVELS = ["-1", "-2", "-3", "-4", "-5", "-7", "-8"]
+
+
+def work_items(names, sizes):
+    """(label, file, level words, archive) of each deflate to compare."""
+    items = [(name, name, ["-9"] if sizes[name] <= SMALL_FILE else [], archive_name(name)) for name in names]
+    items += [("%s %s" % (LEVEL_FILE, level), LEVEL_FILE, [level], "L%s.ZIP" % level[1:]) for level in OTHER_LEVELS]
+    return items
 
 
 def archive_name(name):
@@ -99,12 +109,12 @@ def part_option(text):
     return number - 1, count
 
 
-def check_file(name, outcome, dos_root, host_root):
+def check_file(name, archive, outcome, dos_root, host_root):
     problems = []
     if outcome.exit_code != 0:
         return ["exit code %r, output %r" % (outcome.exit_code, outcome.output)]
-    dos_entry, dos_data = entry(os.path.join(dos_root, archive_name(name)), name)
-    host_entry, _ = entry(os.path.join(host_root, archive_name(name)), name)
+    dos_entry, dos_data = entry(os.path.join(dos_root, archive), name)
+    host_entry, _ = entry(os.path.join(host_root, archive), name)
     with open(os.path.join(host_root, name), "rb") as f:
         original = f.read()
     if dos_data != original:
@@ -157,21 +167,25 @@ def main():
         host_root = os.path.join(scratch, "host")
         all_names = write_corpus(dos_root)
         sizes = {name: os.path.getsize(os.path.join(dos_root, name)) for name in all_names}
-        sizes[MEMORY_CHECKS] = 4 * sizes[MEMORY_FILE]
-        chosen = parts(sizes, count)
-        names = [name for name in all_names if chosen[name] == part]
+        all_items = work_items(all_names, sizes)
+        # The fast levels take about a quarter of -9's time a byte under
+        # DOSBox's dynamic core; the memory checks are two of each.
+        loads = {label: sizes[name] // (1 if words == ["-9"] else 4) for label, name, words, _ in all_items}
+        loads[MEMORY_CHECKS] = 2 * sizes[MEMORY_FILE] + 2 * sizes[MEMORY_FILE] // 4
+        chosen = parts(loads, count)
+        items = [item for item in all_items if chosen[item[0]] == part]
         memory_checks = chosen[MEMORY_CHECKS] == part
-        print("part %d of %d: %s%s" % (part + 1, count, " ".join(names), " and " + MEMORY_CHECKS if memory_checks else ""))
+        print("part %d of %d: %s%s" % (part + 1, count, ", ".join(item[0] for item in items),
+                                       " and " + MEMORY_CHECKS if memory_checks else ""))
         shutil.copytree(dos_root, host_root)
         host_zipmove = os.path.abspath(options.host_zipmove)
-        for name in names:
-            tree.run(host_zipmove, level_words(name, sizes[name]) + [archive_name(name), name], host_root).check_returncode()
+        for _, name, words, archive in items:
+            tree.run(host_zipmove, words + [archive, name], host_root).check_returncode()
         if memory_checks:
             for level, archive in (("-9", "NINE.ZIP"), ("-6", "DEFAULT.ZIP")):
                 tree.run(host_zipmove, [level, archive, MEMORY_FILE], host_root).check_returncode()
-        commands = [DosCommand(drive_c=dos_root, line="%s:\\ZIPMOVE.EXE %s" % (
-                        RESULT_DRIVE, " ".join(level_words(name, sizes[name]) + [archive_name(name), name])))
-                    for name in names]
+        commands = [DosCommand(drive_c=dos_root, line="%s:\\ZIPMOVE.EXE %s" % (RESULT_DRIVE, " ".join(words + [archive, name])))
+                    for _, name, words, archive in items]
         block = block_paragraphs(options.zipmove)
         # (label, paragraphs left free, options, the host archive it must equal or None for code 7)
         memory_cases = [
@@ -191,9 +205,9 @@ def main():
         outcomes = run_dos_commands(commands, time_limit=options.time_limit,
                                     programs={"ZIPMOVE.EXE": options.zipmove, "EATMEM.EXE": options.memory_eater})
         failed = 0
-        for name, outcome in zip(names, outcomes):
-            failed += report(name, check_file(name, outcome, dos_root, host_root))
-        memory_outcomes = outcomes[len(names):]
+        for (label, name, _, archive), outcome in zip(items, outcomes):
+            failed += report(label, check_file(name, archive, outcome, dos_root, host_root))
+        memory_outcomes = outcomes[len(items):]
         for (label, paragraphs, _, host_archive), outcome, root in zip(memory_cases, memory_outcomes, memory_roots):
             label = "%s (%d paragraphs free)" % (label, paragraphs)
             if host_archive is None:
