@@ -105,10 +105,16 @@ void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, const Ma
                 return;
         }
     }
+    // Places along a chain only go down, so after the first one a single
+    // bound ends it; the byte that must match for a longer match is read
+    // once for each length reached.
     uint16_t candidate = farWord(chain, wordPlace(place & placeMask));
-    for (uint16_t left = limits.chain; left > 0 && candidate >= lowest && candidate < place; --left) {
-        if (farByte(window, static_cast<uint16_t>(candidate + best)) ==
-            farByte(window, static_cast<uint16_t>(place + best))) {
+    if (candidate < lowest || candidate >= place || limits.chain == 0)
+        return;
+    uint16_t left = limits.chain;
+    uint8_t wanted = farByte(window, static_cast<uint16_t>(place + best));
+    for (;;) {
+        if (farByte(window, static_cast<uint16_t>(candidate + best)) == wanted) {
             uint16_t length = farMatchLength(window, candidate, place, limit);
             if (length > best) {
                 if (best < longEnough && length >= longEnough)
@@ -117,10 +123,13 @@ void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, const Ma
                 addMatch(list, length, static_cast<uint16_t>(place - candidate));
                 if (length >= limit || length >= limits.nice)
                     return;
+                wanted = farByte(window, static_cast<uint16_t>(place + best));
             }
         }
+        if (--left == 0)
+            return;
         uint16_t next = farWord(chain, wordPlace(candidate & placeMask));
-        if (next >= candidate)
+        if (next >= candidate || next < lowest)
             return;
         candidate = next;
     }
