@@ -40,12 +40,14 @@ uint16_t wordPlace(uint16_t index)
     return static_cast<uint16_t>(index * 2);
 }
 
+// Places in the upper half move down by it; the others become noPlace.
+// Without a branch: the top bit, spread over the word, masks the rest.
 void rebase(FarSegment table, uint16_t entries)
 {
-    for (uint16_t i = 0; i < entries; ++i) {
-        uint16_t at = wordPlace(i);
-        uint16_t value = farWord(table, at);
-        setFarWord(table, at, value >= windowHalf ? static_cast<uint16_t>(value - windowHalf) : noPlace);
+    for (uint32_t at = 0; at < entries * 2ul; at += 2) {
+        uint16_t value = farWord(table, static_cast<uint16_t>(at));
+        uint16_t kept = static_cast<uint16_t>(0u - (value >> 15));
+        setFarWord(table, static_cast<uint16_t>(at), static_cast<uint16_t>(value & (windowHalf - 1u) & kept));
     }
 }
 
