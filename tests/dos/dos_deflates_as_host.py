@@ -39,7 +39,7 @@ import tree  # noqa: E402
 # Each level's tables in paragraphs, and what the environment and the
 # rounding may add to the program's block and those.
 SMALLEST_TABLES = 32768
-DEFAULT_TABLES = 12288
+DEFAULT_TABLES = 11264
 MARGIN = 48
 # Files up to this size go in with -9 (the others at the default level).
 SMALL_FILE = 20000

@@ -312,7 +312,8 @@ class Deflate(DeflatedEntries):
         info, stream = self.pack(b"a" * 100000)
         _, matches = trace(stream)
         self.assertIn(258, {length for length, _ in matches})
-        _, matches = trace(self.pack(report(3, 4000, 5))[1])
+        # The fast levels take no matches of three; -9 does.
+        _, matches = trace(self.pack(report(3, 4000, 5), options=("-9",))[1])
         self.assertIn(3, {length for length, _ in matches})
 
     def test_longest_distance(self):

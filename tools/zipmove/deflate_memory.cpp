@@ -32,11 +32,11 @@ void layOutFast(FarSegment block)
     deflateMemory.window = block;
     deflateMemory.chain = farSegmentAt(block, arrayParagraphs);
     deflateMemory.heads = farSegmentAt(block, 2 * arrayParagraphs);
-    deflateMemory.nearHeads = farSegmentAt(block, 2 * arrayParagraphs + 1024u);
-    deflateMemory.symbolValues = farSegmentAt(block, 2 * arrayParagraphs + 2048u);
-    deflateMemory.symbolDistances = farSegmentAt(block, 2 * arrayParagraphs + 3072u);
+    deflateMemory.symbolValues = farSegmentAt(block, 2 * arrayParagraphs + 1024u);
+    deflateMemory.symbolDistances = farSegmentAt(block, 2 * arrayParagraphs + 2048u);
     deflateMemory.headMask = 0x1FFF;
-    deflateMemory.nearHeadMask = 0x1FFF;
+    // No three-byte table.
+    deflateMemory.nearHeadMask = 0;
     deflateMemory.symbolCapacity = 8192;
 }
 

@@ -1,7 +1,7 @@
 // The compressor's large tables, in far memory. Level 9 takes seven arrays
 // of 64 KiB and two of 32 KiB; the fast levels need only the window, the
-// chains, smaller hash tables and a smaller symbol buffer, and leave the
-// arrays of the parse out.
+// chains, a smaller hash table and a smaller symbol buffer, and leave the
+// three-byte table and the arrays of the parse out.
 #ifndef ZIPMOVE_DEFLATE_MEMORY_H
 #define ZIPMOVE_DEFLATE_MEMORY_H
 
@@ -28,7 +28,8 @@ struct DeflateMemory {
     // its length in the first half, its distance in the second (level 9).
     FarSegment pathCosts;
     FarSegment pathSteps;
-    // The hash tables' sizes less one, and how many symbols the buffer holds.
+    // The hash tables' sizes less one (0: no three-byte table), and how
+    // many symbols the buffer holds.
     uint16_t headMask;
     uint16_t nearHeadMask;
     uint16_t symbolCapacity;
@@ -36,10 +37,10 @@ struct DeflateMemory {
 
 extern DeflateMemory deflateMemory;
 
-// Level 9's tables, and the fast levels' (192 KiB: the window, the chains,
-// two hash tables of 8,192 entries and 8,192 symbols).
+// Level 9's tables, and the fast levels' (176 KiB: the window, the chains,
+// a hash table of 8,192 entries and 8,192 symbols).
 const uint16_t deflateParagraphs = 7 * 4096u + 2 * 2048u;
-const uint16_t fastDeflateParagraphs = 2 * 4096u + 4 * 1024u;
+const uint16_t fastDeflateParagraphs = 2 * 4096u + 3 * 1024u;
 
 // Asks for the level's tables the first time, and lays them out for it;
 // level 9 makes do with the fast levels' when DOS has too little for its

@@ -24,9 +24,6 @@ const LazyLimits levelLimits[8] = {
     {{1024, 258}, 32, 128},
 };
 
-// A match of three this far back costs about as much as its literals.
-const uint16_t tooFarForThree = 4096;
-
 // How many places at each end of a long match are entered into the chains.
 const uint16_t insertedEnds = 100;
 
@@ -48,11 +45,10 @@ void emit(uint16_t value, uint16_t distance)
     ++output.symbol;
 }
 
-uint16_t insertIfHashable(uint16_t place, uint32_t filled)
+void insertIfHashable(uint16_t place, uint32_t filled)
 {
-    if (place + 3ul > filled)
-        return 0;
-    return insertPlace(place, place + 4ul <= filled);
+    if (place + 3ul <= filled)
+        insertPlaceInChain(place, place + 4ul <= filled);
 }
 
 struct Found {
@@ -60,19 +56,21 @@ struct Found {
     uint16_t distance;
 };
 
-// The longest match at the place, entered into the chains first; none
-// (length 0) for a match of three far back.
+// The longest match at the place, entered into the chains first. Matches
+// of three are not taken: as they come they cost more, in longer matches
+// they stand in the way of, than they save. (The chains still give some,
+// where other four bytes share the hash.)
 Found matchAt(uint16_t place, uint32_t filled, const MatchLimits& search)
 {
-    uint16_t nearest = insertIfHashable(place, filled);
+    insertIfHashable(place, filled);
     uint32_t ahead = filled - place;
     if (ahead < minimumMatch)
         return {0, 0};
-    findMatches(place, nearest, static_cast<uint16_t>(ahead < maximumMatch ? ahead : maximumMatch), search, &matches);
+    findMatches(place, 0, static_cast<uint16_t>(ahead < maximumMatch ? ahead : maximumMatch), search, &matches);
     if (matches.count == 0)
         return {0, 0};
     Found found = {matches.lengths[matches.count - 1], matches.distances[matches.count - 1]};
-    if (found.length == minimumMatch && found.distance > tooFarForThree)
+    if (found.length == minimumMatch)
         return {0, 0};
     return found;
 }

@@ -69,7 +69,19 @@ void addMatch(MatchList* list, uint16_t length, uint16_t distance)
 void startMatchFinder()
 {
     clear(deflateMemory.heads, deflateMemory.headMask + 1u);
-    clear(deflateMemory.nearHeads, deflateMemory.nearHeadMask + 1u);
+    if (deflateMemory.nearHeadMask != 0)
+        clear(deflateMemory.nearHeads, deflateMemory.nearHeadMask + 1u);
+}
+
+void insertPlaceInChain(uint16_t place, bool fourBytes)
+{
+    if (!fourBytes) {
+        setFarWord(deflateMemory.chain, wordPlace(place & placeMask), noPlace);
+        return;
+    }
+    uint16_t head = wordPlace(hashOfFour(fourBytesAt(place)));
+    setFarWord(deflateMemory.chain, wordPlace(place & placeMask), farWord(deflateMemory.heads, head));
+    setFarWord(deflateMemory.heads, head, place);
 }
 
 uint16_t insertPlace(uint16_t place, bool fourBytes)
@@ -141,5 +153,6 @@ void rebaseMatchFinder()
 {
     rebase(deflateMemory.heads, deflateMemory.headMask + 1u);
     rebase(deflateMemory.chain, placeMask + 1u);
-    rebase(deflateMemory.nearHeads, deflateMemory.nearHeadMask + 1u);
+    if (deflateMemory.nearHeadMask != 0)
+        rebase(deflateMemory.nearHeads, deflateMemory.nearHeadMask + 1u);
 }

@@ -1,6 +1,7 @@
 // Finding earlier copies of the bytes at a window place: hash chains over
 // the four bytes that start each place, followed back at most 32 KiB, and
-// for matches of three the nearest place that starts with the same three.
+// for matches of three (level 9 only) the nearest place that starts with
+// the same three.
 // Window places are offsets in deflateMemory.window.
 #ifndef ZIPMOVE_MATCH_FINDER_H
 #define ZIPMOVE_MATCH_FINDER_H
@@ -32,6 +33,9 @@ void startMatchFinder();
 // chains. Gives the nearest earlier place whose first three bytes hash
 // as this one's do (0 for none), for findMatches.
 uint16_t insertPlace(uint16_t place, bool fourBytes);
+// The same for tables without the three-byte one (the fast levels'): the
+// place goes into its chain only.
+void insertPlaceInChain(uint16_t place, bool fourBytes);
 // The matches of the bytes at place with earlier inserted places, none
 // longer than limit; place must be inserted. Once a match is long the rest
 // of the chain is followed only a quarter as far.
