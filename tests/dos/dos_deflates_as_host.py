@@ -46,13 +46,13 @@ SMALL_FILE = 20000
 
 
 def block_paragraphs(exe_path):
-    """The paragraphs DOS gives the program: its PSP, its image and the
-    header's minimum (which equals the maximum)."""
+    """The paragraphs DOS gives the program: its PSP, its image (DOS loads
+    whole 512-byte pages of the file, less the header) and the header's
+    minimum (which equals the maximum)."""
     with open(exe_path, "rb") as f:
         header = f.read(28)
-    last, pages, _, header_paragraphs, minimum = struct.unpack("<5H", header[2:12])
-    image = (pages - 1) * 512 + (last or 512) - header_paragraphs * 16
-    return 16 + (image + 15) // 16 + minimum
+    pages, _, header_paragraphs, minimum = struct.unpack("<4H", header[4:12])
+    return 16 + pages * 32 - header_paragraphs + minimum
 
 
 # Every other level deflates this file once more, into an archive named
