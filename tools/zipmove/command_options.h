@@ -8,7 +8,6 @@
 #include "bounded_text.h"
 
 // Levels 1 to 8 deflate fast (more work from 1 up), 9 the smallest.
-const uint8_t fastestLevel = 1;
 const uint8_t defaultLevel = 6;
 const uint8_t smallestLevel = 9;
 
