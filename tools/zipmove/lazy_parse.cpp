@@ -88,8 +88,7 @@ ParsedSpan lazyParseSpan(const ParseSpan& span, uint8_t level, SymbolCounts* cou
     MatchLimits shortened = {static_cast<uint16_t>(limits.search.chain / 4 + 1), limits.search.nice};
     FarSegment window = deflateMemory.window;
     output = {span.firstSymbol, counts};
-    for (uint16_t place = span.uninserted; place < span.start; ++place)
-        insertIfHashable(place, span.filled);
+    insertPlacesInChain(span.uninserted, span.start, span.filled);
     uint32_t place = span.start;
     while (place < span.end) {
         Found match = matchAt(static_cast<uint16_t>(place), span.filled, limits.search);
@@ -116,13 +115,12 @@ ParsedSpan lazyParseSpan(const ParseSpan& span, uint8_t level, SymbolCounts* cou
         uint32_t matchEnd = place + match.length;
         // Inside a long match only the places near its ends go into the
         // chains: the ones between would mostly repeat what they hold.
-        uint32_t skipFrom = match.length > 2 * insertedEnds ? place + insertedEnds : matchEnd;
-        uint32_t skipTo = matchEnd - insertedEnds;
-        for (; inserted < matchEnd && inserted < span.end; ++inserted) {
-            if (inserted == skipFrom)
-                inserted = skipTo;
-            insertIfHashable(static_cast<uint16_t>(inserted), span.filled);
+        uint32_t last = matchEnd < span.end ? matchEnd : span.end;
+        if (match.length > 2 * insertedEnds) {
+            insertPlacesInChain(inserted, place + insertedEnds < last ? place + insertedEnds : last, span.filled);
+            inserted = matchEnd - insertedEnds;
         }
+        insertPlacesInChain(inserted, last, span.filled);
         place = matchEnd;
     }
     return {static_cast<uint16_t>(output.symbol - span.firstSymbol), place - span.start};

@@ -84,6 +84,12 @@ void insertPlaceInChain(uint16_t place, bool fourBytes)
     setFarWord(deflateMemory.heads, head, place);
 }
 
+void insertPlacesInChain(uint32_t from, uint32_t to, uint32_t filled)
+{
+    for (uint32_t place = from; place < to && place + 3ul <= filled; ++place)
+        insertPlaceInChain(static_cast<uint16_t>(place), place + 4ul <= filled);
+}
+
 uint16_t insertPlace(uint16_t place, bool fourBytes)
 {
     uint32_t bytes = fourBytesAt(place);

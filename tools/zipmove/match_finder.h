@@ -36,6 +36,9 @@ uint16_t insertPlace(uint16_t place, bool fourBytes);
 // The same for tables without the three-byte one (the fast levels'): the
 // place goes into its chain only.
 void insertPlaceInChain(uint16_t place, bool fourBytes);
+// Each place from from up to to, as far as three bytes from each are in
+// the window (filled is where its bytes end).
+void insertPlacesInChain(uint32_t from, uint32_t to, uint32_t filled);
 // The matches of the bytes at place with earlier inserted places, none
 // longer than limit; place must be inserted. Once a match is long the rest
 // of the chain is followed only a quarter as far.
