@@ -18,14 +18,8 @@ const uint8_t codeLengthOrder[codeLengthCodes] = {
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15,
 };
 
-namespace {
-
-// Indexed by length - 3; distances up to 256 by distance - 1, longer ones
-// (whose codes step by at least 128) by (distance - 1) / 128 + 256.
 uint8_t lengthCodes[256];
 uint8_t distanceCodesByPlace[512];
-
-}
 
 void prepareDeflateTables()
 {
@@ -48,17 +42,6 @@ void prepareDeflateTables()
         for (uint32_t entry = (from - 1) >> 7; entry <= (last - 1) >> 7; ++entry)
             distanceCodesByPlace[256 + entry] = code;
     }
-}
-
-uint8_t lengthCodeOf(uint16_t length)
-{
-    return lengthCodes[length - minimumMatch];
-}
-
-uint8_t distanceCodeOf(uint16_t distance)
-{
-    uint16_t place = static_cast<uint16_t>(distance - 1);
-    return place < 256 ? distanceCodesByPlace[place] : distanceCodesByPlace[256 + (place >> 7)];
 }
 
 uint8_t fixedLiteralLength(uint16_t symbol)
