@@ -79,7 +79,8 @@ void insertPlaceInChain(uint16_t place, bool fourBytes)
         setFarWord(deflateMemory.chain, wordPlace(place & placeMask), noPlace);
         return;
     }
-    uint16_t head = wordPlace(hashOfFour(fourBytesAt(place)));
+    // Four bytes in the window: they lie in the segment, one load.
+    uint16_t head = wordPlace(hashOfFour(farLong(deflateMemory.window, place)));
     setFarWord(deflateMemory.chain, wordPlace(place & placeMask), farWord(deflateMemory.heads, head));
     setFarWord(deflateMemory.heads, head, place);
 }
