@@ -1,5 +1,6 @@
 #include "bit_output.h"
 
+#include "compiler.h"
 #include "file_io.h"
 
 namespace {
@@ -67,10 +68,21 @@ void putBits(uint16_t value, uint8_t count)
     }
 }
 
+// As much at a time as the buffer has room for.
 void putAlignedBytes(const uint8_t* bytes, uint16_t count)
 {
-    for (uint16_t i = 0; i < count; ++i)
-        putByte(bytes[i]);
+    while (count > 0) {
+        if (output.used == bufferSize)
+            writeBuffer();
+        if (output.used == bufferSize)
+            return;
+        uint16_t room = static_cast<uint16_t>(bufferSize - output.used);
+        uint16_t step = count < room ? count : room;
+        COPY_BYTES(buffer + output.used, bytes, step);
+        output.used = static_cast<uint16_t>(output.used + step);
+        bytes += step;
+        count = static_cast<uint16_t>(count - step);
+    }
 }
 
 void alignToByte()
