@@ -131,8 +131,14 @@ uint32_t dataBits(const SymbolCounts& counts, const uint8_t* literalLengths, con
     return bits;
 }
 
+// The fixed code's lengths never change: filled once.
+bool fixedReady = false;
+
 void prepareFixed()
 {
+    if (fixedReady)
+        return;
+    fixedReady = true;
     for (uint16_t symbol = 0; symbol < fixedLiteralSymbols; ++symbol)
         fixedLiterals[symbol] = fixedLiteralLength(symbol);
     for (uint16_t code = 0; code < distanceCodes; ++code)
