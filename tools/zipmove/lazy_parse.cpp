@@ -90,13 +90,28 @@ ParsedSpan lazyParseSpan(const ParseSpan& span, uint8_t level, SymbolCounts* cou
     output = {span.firstSymbol, counts};
     insertPlacesInChain(span.uninserted, span.start, span.filled);
     uint32_t place = span.start;
+    // After many places without a match (bytes that do not repeat) the
+    // search runs at every second place, later every fourth; every place
+    // still goes into the chains.
+    uint16_t misses = 0;
     while (place < span.end) {
+        uint16_t skipMask = misses >= 1024 ? 3 : misses >= 256 ? 1 : 0;
+        if ((misses & skipMask) != 0) {
+            insertIfHashable(static_cast<uint16_t>(place), span.filled);
+            emit(farByte(window, static_cast<uint16_t>(place)), 0);
+            ++place;
+            ++misses;
+            continue;
+        }
         Found match = matchAt(static_cast<uint16_t>(place), span.filled, limits.search);
         if (match.length == 0) {
             emit(farByte(window, static_cast<uint16_t>(place)), 0);
             ++place;
+            if (misses < 0xFFFF)
+                ++misses;
             continue;
         }
+        misses = 0;
         // A literal goes first while the next place has the longer match.
         uint32_t inserted = place + 1;
         while (match.length < limits.lazy && place + 1 < span.end) {
