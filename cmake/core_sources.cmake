@@ -39,6 +39,7 @@ set(SERVICE_SOURCES
 set(ZIPMOVE_CORE_SOURCES
   tools/zipmove/archive_update.cpp
   tools/zipmove/bit_output.cpp
+  tools/zipmove/command_options.cpp
   tools/zipmove/crc32.cpp
   tools/zipmove/deflate_block.cpp
   tools/zipmove/deflate_memory.cpp
@@ -46,6 +47,7 @@ set(ZIPMOVE_CORE_SOURCES
   tools/zipmove/deflate_tables.cpp
   tools/zipmove/file_io.cpp
   tools/zipmove/huffman_code.cpp
+  tools/zipmove/lazy_parse.cpp
   tools/zipmove/match_finder.cpp
   tools/zipmove/old_archive.cpp
   tools/zipmove/optimal_parse.cpp
@@ -59,5 +61,5 @@ set(REQSRV_SOURCES
   service/serve_request.cpp ${SERVICE_SOURCES} ${PLATFORM_CORE_SOURCES} ${PLATFORM_TEXT_SOURCES}
   ${PROGRAM_END_SOURCES})
 set(ZIPMOVE_SOURCES
-  tools/zipmove/zipmove_main.cpp ${ZIPMOVE_CORE_SOURCES} ${PLATFORM_TEXT_SOURCES} ${PROGRAM_END_SOURCES}
-  ${PROGRAM_END_NEEDS})
+  tools/zipmove/zipmove_main.cpp ${ZIPMOVE_CORE_SOURCES} platform/environment.cpp ${PLATFORM_TEXT_SOURCES}
+  ${PROGRAM_END_SOURCES} ${PROGRAM_END_NEEDS})

@@ -36,7 +36,7 @@ def dos_packers(options):
 
 def command_for(scenario, root):
     line = " ".join(["%s:\\REQSRV.EXE" % RESULT_DRIVE] + scenario.args)
-    environment = {"PATH": scenario.path}
+    environment = dict(scenario.environment, PATH=scenario.path)
     return DosCommand(drive_c=root, line=line, directory=scenario.cwd.replace("/", "\\"),
                       environment=environment)
 

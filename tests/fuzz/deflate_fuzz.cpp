@@ -18,7 +18,8 @@
 #include "pack_request.h"
 
 static PackRequest request;
-static const char tail[] = "-m C:\\PACK C:\\IN";
+// The level's digit is put in for each input.
+static char tail[] = "-m -9 C:\\PACK C:\\IN";
 static const char inputPath[] = "C:\\IN";
 static const char streamPath[] = "C:\\STREAM";
 
@@ -59,10 +60,11 @@ static std::string inflated(const std::string& stream, size_t expected)
     return out;
 }
 
-static void checkArchive(const std::string& input)
+static void checkArchive(const std::string& input, uint8_t level)
 {
     resetMemoryDisk();
     putFile(inputPath, input);
+    tail[4] = static_cast<char>('0' + level);
     require(readPackRequest(tail, sizeof tail - 1, &request), "the request reads");
     require(packFile(request) == PackFailure::none, "packFile succeeds");
     std::string archive;
@@ -88,15 +90,16 @@ static void checkArchive(const std::string& input)
 }
 
 // With a limit the stream never passes; a smaller one must stop it.
-static void checkStream(const std::string& input, uint32_t limit)
+static void checkStream(const std::string& input, uint32_t limit, uint8_t level)
 {
+    require(prepareDeflateMemory(level) == level, "the tables are laid out for the level");
     resetMemoryDisk();
     putFile(inputPath, input);
     DosHandle in = 0;
     DosHandle out = 0;
     require(dosOpenForReading(inputPath, &in) == 0 && dosCreate(streamPath, &out) == 0, "the files open");
     DeflateResult result;
-    DeflateOutcome outcome = deflateFile(in, out, static_cast<uint32_t>(input.size()), limit, &result);
+    DeflateOutcome outcome = deflateFile(in, out, static_cast<uint32_t>(input.size()), limit, level, &result);
     dosClose(in);
     dosClose(out);
     std::string stream;
@@ -111,12 +114,14 @@ static void checkStream(const std::string& input, uint32_t limit)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    require(prepareDeflateMemory(), "the tables are given");
+    // Level 9's tables are taken first; every level is then laid out in them.
+    require(prepareDeflateMemory(9) == 9, "the tables are given");
     std::string input(reinterpret_cast<const char*>(data), size);
-    checkArchive(input);
+    uint8_t level = static_cast<uint8_t>(size == 0 ? 9 : 1 + data[0] % 9);
+    checkArchive(input, level);
     if (!input.empty()) {
-        checkStream(input, static_cast<uint32_t>(input.size() + input.size() / 16 + 64));
-        checkStream(input, static_cast<uint32_t>(input.size() / 3));
+        checkStream(input, static_cast<uint32_t>(input.size() + input.size() / 16 + 64), level);
+        checkStream(input, static_cast<uint32_t>(input.size() / 3), level);
     }
     return 0;
 }

@@ -2,15 +2,15 @@
 must see afterwards. The same scenarios run against every build."""
 
 from dataclasses import dataclass, field
-from typing import Dict, List, Optional, Tuple
+from typing import Dict, List, Optional, Tuple, Union
 
 
 @dataclass
 class Expect:
     exit: int = 0
     # "" for no output at all, "error" for one run-time error report line
-    # carrying the exit code.
-    stdout: str = ""
+    # carrying the exit code, or bytes: exactly those (a packer's own line).
+    stdout: Union[str, bytes] = ""
     # (path, bytes): a report left unpacked on disk.
     report: Optional[Tuple[str, bytes]] = None
     # (path, entry name, bytes): an archive that unzip accepts, holding the entry.
@@ -50,6 +50,8 @@ class Scenario:
     # REQSRV_DRIVES as given, "{root}" standing for the tree's own path;
     # None maps drive C: alone, as drive says.
     drives: Optional[str] = None
+    # Further variables the program starts with (and passes to its packer).
+    environment: Dict[str, str] = field(default_factory=dict)
     # The directory the program starts in, relative to the tree.
     cwd: str = ""
     # The folder of the tree that is drive C:, relative to the tree; the

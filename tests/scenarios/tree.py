@@ -72,7 +72,7 @@ def run_scenario(reqsrv, scenario, root, variables=None):
     if scenario.drives is not None:
         drives = scenario.drives.replace("{root}", root)
     return run(reqsrv, scenario.args, host_path(root, scenario.cwd), drives=drives,
-               path=scenario.path, variables=variables)
+               path=scenario.path, variables=dict(scenario.environment, **(variables or {})))
 
 
 def remove(root):
@@ -135,6 +135,9 @@ def check(scenario, root, exit_code, stdout, stderr=None):
         match = ERROR_REPORT.fullmatch(stdout)
         if not match or int(match.group(1)) != expect.exit % 256:
             problems.append("standard output %r is not one run-time error report for %d" % (stdout, expect.exit))
+    elif isinstance(expect.stdout, bytes):
+        if stdout != expect.stdout:
+            problems.append("standard output %r, wanted %r" % (stdout, expect.stdout))
     elif stdout != b"":
         problems.append("standard output %r, wanted nothing" % stdout)
     if expect.report:

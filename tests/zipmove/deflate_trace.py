@@ -75,8 +75,9 @@ def dynamic_tables(bits):
     return canonical(lengths[:literals]), canonical(lengths[literals:])
 
 
-def trace(data):
-    """(block types, matches) of a raw Deflate stream."""
+def trace(data, with_symbols=False):
+    """(block types, matches) of a raw Deflate stream; with_symbols, each
+    match is (length, distance, its length symbol)."""
     bits = Bits(data)
     types, matches = [], []
     while True:
@@ -100,6 +101,6 @@ def trace(data):
                     length = LENGTH_BASE[code] + bits.take(LENGTH_EXTRA[code])
                     distance_code = decode(bits, distances)
                     distance = DISTANCE_BASE[distance_code] + bits.take(DISTANCE_EXTRA[distance_code])
-                    matches.append((length, distance))
+                    matches.append((length, distance, symbol) if with_symbols else (length, distance))
         if final:
             return types, matches

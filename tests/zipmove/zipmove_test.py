@@ -318,9 +318,9 @@ class ExistingArchive(Scratch):
 class DeflatedEntries(Scratch):
     """Every entry is read back by unzip, zipfile and zlib's raw inflate."""
 
-    def pack(self, data, name="DATA"):
+    def pack(self, data, name="DATA", options=(), env=None):
         write_bytes(self.path(name), data)
-        code, out = self.run_zipmove("-m", "pack", name)
+        code, out = self.run_zipmove(*options, "-m", "pack", name, env=env)
         self.assertEqual((code, out), (0, b""))
         archive = self.path("pack.zip")
         self.assert_unzip_accepts(archive)
@@ -375,7 +375,8 @@ class Deflate(DeflatedEntries):
         info, stream = self.pack(b"a" * 100000)
         _, matches = trace(stream)
         self.assertIn(258, {length for length, _ in matches})
-        _, matches = trace(self.pack(report(3, 4000, 5))[1])
+        # The fast levels take no matches of three; -9 does.
+        _, matches = trace(self.pack(report(3, 4000, 5), options=("-9",))[1])
         self.assertIn(3, {length for length, _ in matches})
 
     def test_longest_distance(self):
@@ -411,6 +412,101 @@ class Deflate(DeflatedEntries):
         self.assertIn(2, types)
 
 
+LEVELS = ["-%d" % level for level in range(1, 10)]
+
+
+class Levels(DeflatedEntries):
+    """Every level reads back, -1, -6 and -9 are ever smaller on text, and
+    the length symbols are the ones RFC 1951 gives."""
+
+    def test_corpus_and_edges_at_every_level(self):
+        rng = random.Random(16)
+        text = report(12, 6000, 78)
+        edges = [("exactly 64 KiB", text[:65536]), ("one window and a byte", text[:65537]),
+                 ("one byte repeated", b"a" * 100000), ("short period", b"abc" * 50000),
+                 ("text then incompressible", text[:70000] + rng.randbytes(70000)), ("two bytes", b"ab")]
+        sizes = {}
+        for level in LEVELS:
+            for name, data in list(corpus()) + edges:
+                with self.subTest(level=level, file=name):
+                    info, _ = self.pack(data, "DATA", options=(level,))
+                    sizes[level, name] = info.compress_size
+        for name in ("RPT10L.TXT", "BASH.1", "GPL3.TXT"):
+            self.assertGreater(sizes["-1", name], sizes["-6", name], name)
+            self.assertGreater(sizes["-6", name], sizes["-9", name], name)
+
+    def test_longest_match_is_symbol_285(self):
+        for level in LEVELS:
+            with self.subTest(level=level):
+                _, stream = self.pack(b"a" * 100000, options=(level,))
+                _, matches = trace(stream, with_symbols=True)
+                longest = [symbol for length, _, symbol in matches if length == 258]
+                self.assertTrue(longest)
+                self.assertEqual(set(longest), {285})
+                self.assertNotIn(284, {symbol for length, _, symbol in matches if length > 257})
+
+
+class Options(Scratch):
+    """The level options as zip users write them, and the variable ZIPMOVE."""
+
+    DATA = report(10, 4000, 31)
+
+    def entry_after(self, *words, env=None):
+        write_bytes(self.path("REPORT"), self.DATA)
+        code, out = self.run_zipmove(*words, env=env)
+        self.assertEqual((code, out), (0, b""))
+        self.assertFalse(os.path.exists(self.path("REPORT")))
+        archive = self.path("pack.zip")
+        info, _, stream = self.raw_entry(archive, "REPORT")
+        self.assertEqual(zlib.decompress(stream, -15), self.DATA)
+        os.remove(archive)
+        return stream
+
+    def test_forms_of_the_level(self):
+        default = self.entry_after("-m", "pack", "REPORT")
+        smallest = self.entry_after("-m", "-9", "pack", "REPORT")
+        fastest = self.entry_after("-1", "-m", "pack", "REPORT")
+        self.assertLess(len(smallest), len(default))
+        self.assertLess(len(default), len(fastest))
+        self.assertEqual(self.entry_after("-6", "-m", "pack", "REPORT"), default)
+        for words in (["-m9"], ["-9m"], ["-M9"], ["-9", "-M"], ["-1", "-m", "-9"], ["-19m"]):
+            with self.subTest(words=words):
+                self.assertEqual(self.entry_after(*words, "pack", "REPORT"), smallest)
+
+    def test_variable_read_before_the_command_line(self):
+        smallest = self.entry_after("-m9", "pack", "REPORT")
+        fastest = self.entry_after("-m1", "pack", "REPORT")
+        cases = [({"ZIPMOVE": "-9"}, ["-m"], smallest), ({"ZIPMOVE": " -9  -m "}, [], smallest),
+                 ({"ZIPMOVE": "-m9"}, [], smallest), ({"ZIPMOVE": "-9"}, ["-m1"], fastest),
+                 ({"ZIPMOVE": ""}, ["-m1"], fastest), ({"zipmove": "-9", "ZIPMOVEX": "-9"}, ["-m1"], fastest)]
+        for env, words, expected in cases:
+            with self.subTest(env=env, words=words):
+                self.assertEqual(self.entry_after(*words, "pack", "REPORT", env=env), expected)
+
+    def test_unknown_options_and_bad_variable(self):
+        write_bytes(self.path("f"), b"f")
+        cases = [(["-0", "a", "f"], None), (["-", "a", "f"], None), (["-m7x", "a", "f"], None),
+                 (["-9", "a"], None), (["-m", "a", "f"], {"ZIPMOVE": "-x"}),
+                 (["-m", "a", "f"], {"ZIPMOVE": "a"}), (["-m", "a", "f"], {"ZIPMOVE": "-9 f"})]
+        for words, env in cases:
+            with self.subTest(words=words, env=env):
+                code, out = self.run_zipmove(*words, env=env)
+                self.assertEqual(code, 1)
+                self.assertTrue(out.startswith(b"usage: zipmove "), out)
+                self.assertEqual(out.count(b"\n"), 1, out)
+                self.assertEqual(self.folder_listing(), {"f"})
+
+    def test_help(self):
+        write_bytes(self.path("f"), b"f")
+        for words, env in ((["-h"], None), (["-H", "a", "f"], None), (["-m9h", "a", "f"], None), ([], {"ZIPMOVE": "-h"})):
+            with self.subTest(words=words, env=env):
+                code, out = self.run_zipmove(*words, env=env)
+                self.assertEqual(code, 0)
+                self.assertTrue(out.startswith(b"zipmove [-m] [-1 ... -9] [-h] ARCHIVE FILE\r\n"), out)
+                self.assertIn(b"ZIPMOVE", out)
+                self.assertEqual(self.folder_listing(), {"f"})
+
+
 class DeflateLarge(DeflatedEntries):
     """A file far beyond the window, deflated whole."""
 
@@ -436,7 +532,7 @@ class Failures(Scratch):
     def test_usage(self):
         write_bytes(self.path("f"), b"f")
         for words in [[], ["-m"], ["-m", "a"], ["a"], ["-x", "a", "f"], ["-m", "a", "f", "g"],
-                      ["-mm", "a", "f"], ["-m", "a", "dir/"], ["-m", "a" * 252, "f"]]:
+                      ["-mx", "a", "f"], ["-m", "a", "dir/"], ["-m", "a" * 252, "f"]]:
             with self.subTest(words=words):
                 code, out = self.run_zipmove(*words)
                 self.assertEqual(code, 1)

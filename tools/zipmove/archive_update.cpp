@@ -31,6 +31,8 @@ struct PackState {
     NewEntry entry;
     uint32_t written;
     uint16_t entries;
+    // The level the tables allow, which may be below the one asked for.
+    uint8_t level;
 };
 
 PackState state;
@@ -227,7 +229,7 @@ PackFailure deflateNewEntry(bool* smaller)
     if (!seekTo(state.file, 0))
         return PackFailure::fileUnreadable;
     DeflateResult result;
-    DeflateOutcome outcome = deflateFile(state.file, state.newArchive, entry.size, entry.size - 1, &result);
+    DeflateOutcome outcome = deflateFile(state.file, state.newArchive, entry.size, entry.size - 1, state.level, &result);
     if (outcome == deflateReadFailed)
         return PackFailure::fileUnreadable;
     if (outcome == deflateWriteFailed)
@@ -381,7 +383,9 @@ PackFailure buildArchive(PackRequest& request)
     PackFailure failure = checkNames(request);
     if (failure == PackFailure::none)
         failure = measureFile(request);
-    if (failure == PackFailure::none && !prepareDeflateMemory())
+    if (failure == PackFailure::none)
+        state.level = prepareDeflateMemory(request.level);
+    if (failure == PackFailure::none && state.level == 0)
         failure = PackFailure::outOfMemory;
     if (failure == PackFailure::none)
         failure = openOldArchive(request);

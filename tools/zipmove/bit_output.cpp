@@ -1,5 +1,6 @@
 #include "bit_output.h"
 
+#include "compiler.h"
 #include "file_io.h"
 
 namespace {
@@ -64,6 +65,23 @@ void putBits(uint16_t value, uint8_t count)
         putByte(static_cast<uint8_t>(output.pending));
         output.pending >>= 8;
         output.pendingCount = static_cast<uint8_t>(output.pendingCount - 8);
+    }
+}
+
+// As much at a time as the buffer has room for.
+void putAlignedBytes(const uint8_t* bytes, uint16_t count)
+{
+    while (count > 0) {
+        if (output.used == bufferSize)
+            writeBuffer();
+        if (output.used == bufferSize)
+            return;
+        uint16_t room = static_cast<uint16_t>(bufferSize - output.used);
+        uint16_t step = count < room ? count : room;
+        COPY_BYTES(buffer + output.used, bytes, step);
+        output.used = static_cast<uint16_t>(output.used + step);
+        bytes += step;
+        count = static_cast<uint16_t>(count - step);
     }
 }
 

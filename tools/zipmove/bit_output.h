@@ -10,6 +10,8 @@ void startBitOutput(DosHandle handle, uint32_t limit);
 // count is at most 16.
 void putBits(uint16_t value, uint8_t count);
 void alignToByte();
+// Whole bytes, the output being on a byte.
+void putAlignedBytes(const uint8_t* bytes, uint16_t count);
 // Writes what is still held; the stream must end on a byte.
 void finishBitOutput();
 

@@ -131,8 +131,14 @@ uint32_t dataBits(const SymbolCounts& counts, const uint8_t* literalLengths, con
     return bits;
 }
 
+// The fixed code's lengths never change: filled once.
+bool fixedReady = false;
+
 void prepareFixed()
 {
+    if (fixedReady)
+        return;
+    fixedReady = true;
     for (uint16_t symbol = 0; symbol < fixedLiteralSymbols; ++symbol)
         fixedLiterals[symbol] = fixedLiteralLength(symbol);
     for (uint16_t code = 0; code < distanceCodes; ++code)
@@ -211,8 +217,7 @@ void writeStored(const BlockSpan& span, bool last)
             uint16_t rest = static_cast<uint16_t>(step - done);
             uint16_t piece = rest < pieceSize ? rest : pieceSize;
             copyFromFar(bytes, deflateMemory.window, place, piece);
-            for (uint16_t i = 0; i < piece; ++i)
-                putBits(bytes[i], 8);
+            putAlignedBytes(bytes, piece);
             done = static_cast<uint16_t>(done + piece);
             place = static_cast<uint16_t>(place + piece);
         }

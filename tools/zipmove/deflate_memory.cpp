@@ -1,4 +1,5 @@
 #include "deflate_memory.h"
+#include "command_options.h"
 #include "dos.h"
 
 DeflateMemory deflateMemory;
@@ -6,17 +7,9 @@ DeflateMemory deflateMemory;
 namespace {
 
 const uint16_t arrayParagraphs = 4096;
-bool prepared;
 
-}
-
-bool prepareDeflateMemory()
+void layOutSmallest(FarSegment block)
 {
-    if (prepared)
-        return true;
-    FarSegment block;
-    if (dosAllocateFar(deflateParagraphs, &block) != 0)
-        return false;
     FarSegment* arrays[] = {
         &deflateMemory.window, &deflateMemory.heads, &deflateMemory.chain,
         &deflateMemory.symbolValues, &deflateMemory.symbolDistances,
@@ -29,6 +22,44 @@ bool prepareDeflateMemory()
     }
     deflateMemory.nearHeads = farSegmentAt(block, at);
     deflateMemory.nearestPlaces = farSegmentAt(block, static_cast<uint16_t>(at + arrayParagraphs / 2));
-    prepared = true;
-    return true;
+    deflateMemory.headMask = 0x7FFF;
+    deflateMemory.nearHeadMask = 0x3FFF;
+    deflateMemory.symbolCapacity = 32768;
+}
+
+void layOutFast(FarSegment block)
+{
+    deflateMemory.window = block;
+    deflateMemory.chain = farSegmentAt(block, arrayParagraphs);
+    deflateMemory.heads = farSegmentAt(block, 2 * arrayParagraphs);
+    deflateMemory.symbolValues = farSegmentAt(block, 2 * arrayParagraphs + 1024u);
+    deflateMemory.symbolDistances = farSegmentAt(block, 2 * arrayParagraphs + 2048u);
+    deflateMemory.headMask = 0x1FFF;
+    // No three-byte table.
+    deflateMemory.nearHeadMask = 0;
+    deflateMemory.symbolCapacity = 8192;
+}
+
+FarSegment block;
+uint16_t blockParagraphs;
+
+} // namespace
+
+uint8_t prepareDeflateMemory(uint8_t level)
+{
+    if (blockParagraphs == 0) {
+        if (level == smallestLevel && dosAllocateFar(deflateParagraphs, &block) == 0)
+            blockParagraphs = deflateParagraphs;
+        else if (dosAllocateFar(fastDeflateParagraphs, &block) == 0)
+            blockParagraphs = fastDeflateParagraphs;
+        else
+            return 0;
+    }
+    // A later call (the fuzz target makes them) lays the same block out anew.
+    if (level == smallestLevel && blockParagraphs == deflateParagraphs) {
+        layOutSmallest(block);
+        return smallestLevel;
+    }
+    layOutFast(block);
+    return level == smallestLevel ? defaultLevel : level;
 }

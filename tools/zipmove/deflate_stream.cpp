@@ -5,12 +5,11 @@
 #include "deflate_block.h"
 #include "deflate_memory.h"
 #include "match_finder.h"
-#include "optimal_parse.h"
+#include "lazy_parse.h"
 
 namespace {
 
 const uint16_t readStep = 2048;
-const uint16_t symbolCapacity = 32768;
 const uint8_t firstSpanRepeats = 5;
 
 struct StreamState {
@@ -21,6 +20,8 @@ struct StreamState {
     uint32_t start;
     // Places below this one are in the hash chains.
     uint32_t inserted;
+    uint8_t level;
+    uint16_t spanLimit;
     bool readFailed;
     DeflateResult* result;
 };
@@ -31,6 +32,10 @@ struct PendingBlock {
     uint16_t rawStart;
     uint32_t rawLength;
     bool rawInWindow;
+    // Its cost as chooseBlock gave it when the last span joined it, at
+    // the output's bit phase then (knownBits false: not known).
+    bool knownBits;
+    uint32_t bits;
 };
 
 StreamState stream;
@@ -81,13 +86,17 @@ void gatherSpan(uint16_t spanStart, uint16_t spanSymbols, uint32_t spanLength)
         mergedCounts = pendingCounts;
         addCounts(&mergedCounts, spanCounts);
         uint8_t phase = bitPhase();
-        uint32_t apart = chooseBlock(pendingCounts, pending.rawLength, pending.rawInWindow, phase).bits +
-                         chooseBlock(spanCounts, spanLength, true, 0).bits;
+        uint32_t pendingBits = pending.knownBits
+                                   ? pending.bits
+                                   : chooseBlock(pendingCounts, pending.rawLength, pending.rawInWindow, phase).bits;
+        uint32_t apart = pendingBits + chooseBlock(spanCounts, spanLength, true, 0).bits;
         uint32_t together = chooseBlock(mergedCounts, pending.rawLength + spanLength, pending.rawInWindow, phase).bits;
         if (together <= apart) {
             pendingCounts = mergedCounts;
             pending.symbols = static_cast<uint16_t>(pending.symbols + spanSymbols);
             pending.rawLength += spanLength;
+            pending.knownBits = true;
+            pending.bits = together;
             return;
         }
         uint16_t first = pending.symbols;
@@ -100,6 +109,7 @@ void gatherSpan(uint16_t spanStart, uint16_t spanSymbols, uint32_t spanLength)
     pending.rawStart = spanStart;
     pending.rawLength = spanLength;
     pending.rawInWindow = true;
+    pending.knownBits = false;
 }
 
 // The lower half of the window is given up: a pending block that would
@@ -112,6 +122,7 @@ void slideWindow()
             writePending(false);
         else
             pending.rawInWindow = false;
+        pending.knownBits = false;
     }
     if (pending.rawStart >= windowHalf)
         pending.rawStart = static_cast<uint16_t>(pending.rawStart - windowHalf);
@@ -127,7 +138,7 @@ void firstCosts()
 {
     for (uint32_t& count : byteCounts)
         count = 0;
-    uint32_t end = stream.filled < parseSpanLimit ? stream.filled : parseSpanLimit;
+    uint32_t end = stream.filled < stream.spanLimit ? stream.filled : stream.spanLimit;
     for (uint32_t place = 0; place < end; ++place)
         ++byteCounts[farByte(deflateMemory.window, static_cast<uint16_t>(place))];
     costsFromBytes(byteCounts, &costs);
@@ -136,6 +147,8 @@ void firstCosts()
 ParsedSpan parseOnce(const ParseSpan& span)
 {
     clearCounts(&spanCounts);
+    if (stream.level != smallestLevel)
+        return lazyParseSpan(span, stream.level, &spanCounts);
     ParsedSpan parsed = parseSpan(span, costs, &spanCounts);
     costsFromCounts(spanCounts, &costs);
     return parsed;
@@ -154,28 +167,30 @@ DeflateOutcome outcomeSoFar()
 
 } // namespace
 
-DeflateOutcome deflateFile(DosHandle input, DosHandle output, uint32_t size, uint32_t limit,
+DeflateOutcome deflateFile(DosHandle input, DosHandle output, uint32_t size, uint32_t limit, uint8_t level,
                            DeflateResult* result)
 {
     result->crc = 0;
     result->bytesIn = 0;
     result->bytesOut = 0;
-    stream = {input, size, 0, 0, 0, false, result};
-    pending = {0, 0, 0, true};
+    uint16_t spanLimit = level == smallestLevel ? parseSpanLimit : lazySpanLimit;
+    stream = {input, size, 0, 0, 0, level, spanLimit, false, result};
+    pending = {0, 0, 0, true, false, 0};
     clearCounts(&pendingCounts);
     prepareDeflateTables();
     startMatchFinder();
     startBitOutput(output, limit);
     fillWindow();
-    firstCosts();
-    bool first = true;
+    if (level == smallestLevel)
+        firstCosts();
+    bool first = level == smallestLevel;
     while (stream.start < stream.filled && outcomeSoFar() == deflateDone) {
-        if (stream.start + parseSpanLimit + maximumMatch > windowSize && result->bytesIn < size)
+        if (stream.start + spanLimit + maximumMatch > windowSize && result->bytesIn < size)
             slideWindow();
-        uint32_t end = stream.start + parseSpanLimit;
+        uint32_t end = stream.start + spanLimit;
         if (end > stream.filled)
             end = stream.filled;
-        if (pending.symbols + static_cast<uint32_t>(end - stream.start) > symbolCapacity)
+        if (pending.symbols + static_cast<uint32_t>(end - stream.start) > deflateMemory.symbolCapacity)
             writePending(false);
         uint16_t spanStart = static_cast<uint16_t>(stream.start);
         ParseSpan span = {spanStart, end, stream.filled, static_cast<uint16_t>(stream.inserted), pending.symbols, false};

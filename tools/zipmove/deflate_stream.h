@@ -4,6 +4,7 @@
 #ifndef ZIPMOVE_DEFLATE_STREAM_H
 #define ZIPMOVE_DEFLATE_STREAM_H
 
+#include "command_options.h"
 #include "dos.h"
 
 enum DeflateOutcome : uint8_t {
@@ -22,8 +23,9 @@ struct DeflateResult {
 
 // Reads at most size bytes from the file pointer of input and writes their
 // compressed form at the file pointer of output, never more than limit
-// bytes. The far tables must be prepared.
-DeflateOutcome deflateFile(DosHandle input, DosHandle output, uint32_t size, uint32_t limit,
+// bytes, at a level from 1 to 9 (command_options.h). The far tables must
+// be prepared for it.
+DeflateOutcome deflateFile(DosHandle input, DosHandle output, uint32_t size, uint32_t limit, uint8_t level,
                            DeflateResult* result);
 
 #endif

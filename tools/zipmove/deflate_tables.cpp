@@ -18,14 +18,8 @@ const uint8_t codeLengthOrder[codeLengthCodes] = {
     16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15,
 };
 
-namespace {
-
-// Indexed by length - 3; distances up to 256 by distance - 1, longer ones
-// (whose codes step by at least 128) by (distance - 1) / 128 + 256.
 uint8_t lengthCodes[256];
 uint8_t distanceCodesByPlace[512];
-
-}
 
 void prepareDeflateTables()
 {
@@ -36,27 +30,18 @@ void prepareDeflateTables()
             lengthCodes[first - minimumMatch + i] = code;
     }
     lengthCodes[maximumMatch - minimumMatch] = 28;
+    // Entry by entry rather than distance by distance: 768 steps, not 32768.
     for (uint8_t code = 0; code < distanceCodes; ++code) {
         uint32_t first = distanceBase[code];
         uint32_t last = first + (1ul << distanceExtraBits[code]) - 1;
-        for (uint32_t distance = first; distance <= last; ++distance) {
-            if (distance <= 256)
-                distanceCodesByPlace[distance - 1] = code;
-            else if (((distance - 1) & 127) == 0)
-                distanceCodesByPlace[256 + ((distance - 1) >> 7)] = code;
-        }
+        for (uint32_t distance = first; distance <= last && distance <= 256; ++distance)
+            distanceCodesByPlace[distance - 1] = code;
+        if (last <= 256)
+            continue;
+        uint32_t from = first > 256 ? first : 257;
+        for (uint32_t entry = (from - 1) >> 7; entry <= (last - 1) >> 7; ++entry)
+            distanceCodesByPlace[256 + entry] = code;
     }
-}
-
-uint8_t lengthCodeOf(uint16_t length)
-{
-    return lengthCodes[length - minimumMatch];
-}
-
-uint8_t distanceCodeOf(uint16_t distance)
-{
-    uint16_t place = static_cast<uint16_t>(distance - 1);
-    return place < 256 ? distanceCodesByPlace[place] : distanceCodesByPlace[256 + (place >> 7)];
 }
 
 uint8_t fixedLiteralLength(uint16_t symbol)

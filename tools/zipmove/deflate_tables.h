@@ -24,10 +24,24 @@ extern const uint8_t codeLengthOrder[codeLengthCodes];
 // Fills the lookup tables below; called before any of them is read.
 void prepareDeflateTables();
 
-// The length code (0 for 257) of a match length from 3 to 258.
-uint8_t lengthCodeOf(uint16_t length);
+// Indexed by length - 3; distances up to 256 by distance - 1, longer ones
+// (whose codes step by at least 128) by (distance - 1) / 128 + 256.
+extern uint8_t lengthCodes[256];
+extern uint8_t distanceCodesByPlace[512];
+
+// The length code (0 for 257) of a match length from 3 to 258; inline, as
+// every symbol counted or written asks for it.
+inline uint8_t lengthCodeOf(uint16_t length)
+{
+    return lengthCodes[length - minimumMatch];
+}
+
 // The distance code of a distance from 1 to 32768.
-uint8_t distanceCodeOf(uint16_t distance);
+inline uint8_t distanceCodeOf(uint16_t distance)
+{
+    uint16_t place = static_cast<uint16_t>(distance - 1);
+    return place < 256 ? distanceCodesByPlace[place] : distanceCodesByPlace[256 + (place >> 7)];
+}
 
 // The fixed block's code length of a literal/length symbol (distances: 5).
 uint8_t fixedLiteralLength(uint16_t symbol);

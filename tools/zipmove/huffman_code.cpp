@@ -12,17 +12,33 @@ uint16_t parent[nodeCapacity];
 uint16_t leafSymbol[largestAlphabet];
 uint8_t depth[nodeCapacity];
 
-// Ascending by count, ties by symbol: the order never depends on the sort.
+// Ascending by count, ties by symbol: a stable merge sort of the leaves,
+// which come in symbol order, runs of 1, 2, 4 ... merged through a second
+// array (an insertion sort took most of a fast block's work).
+uint16_t mergedSymbols[largestAlphabet];
+
 void sortLeaves(const uint32_t* counts, uint16_t leaves)
 {
-    for (uint16_t i = 1; i < leaves; ++i) {
-        uint16_t symbol = leafSymbol[i];
-        uint16_t j = i;
-        while (j > 0 && counts[leafSymbol[j - 1]] > counts[symbol]) {
-            leafSymbol[j] = leafSymbol[j - 1];
-            --j;
+    uint16_t* from = leafSymbol;
+    uint16_t* to = mergedSymbols;
+    for (uint16_t width = 1; width < leaves; width = static_cast<uint16_t>(width * 2)) {
+        for (uint16_t start = 0; start < leaves; start = static_cast<uint16_t>(start + 2 * width)) {
+            uint16_t middle = static_cast<uint16_t>(start + width < leaves ? start + width : leaves);
+            uint16_t end = static_cast<uint16_t>(start + 2 * width < leaves ? start + 2 * width : leaves);
+            uint16_t left = start;
+            uint16_t right = middle;
+            for (uint16_t at = start; at < end; ++at) {
+                bool takeLeft = right >= end || (left < middle && counts[from[left]] <= counts[from[right]]);
+                to[at] = takeLeft ? from[left++] : from[right++];
+            }
         }
-        leafSymbol[j] = symbol;
+        uint16_t* swap = from;
+        from = to;
+        to = swap;
+    }
+    if (from != leafSymbol) {
+        for (uint16_t i = 0; i < leaves; ++i)
+            leafSymbol[i] = from[i];
     }
 }
 

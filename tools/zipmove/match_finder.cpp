@@ -4,20 +4,19 @@
 
 namespace {
 
-const uint16_t hashMask = 0x7FFF;
-const uint16_t nearHashMask = 0x3FFF;
 const uint16_t placeMask = 0x7FFF;
 const uint16_t noPlace = 0;
 
-// How far a chain is followed, and a length good enough to stop at; once
-// a match is long the rest of the chain is followed only a quarter as far.
-const uint16_t chainLimit = 128;
-const uint16_t goodEnough = 128;
+// Once a match is this long the rest of the chain is followed only a
+// quarter as far.
 const uint16_t longEnough = 32;
 
+// One load while the four bytes lie in the segment.
 uint32_t fourBytesAt(uint16_t place)
 {
     FarSegment window = deflateMemory.window;
+    if (place <= 0xFFFC)
+        return farLong(window, place);
     uint32_t bytes = farByte(window, place);
     bytes |= static_cast<uint32_t>(farByte(window, static_cast<uint16_t>(place + 1))) << 8;
     bytes |= static_cast<uint32_t>(farByte(window, static_cast<uint16_t>(place + 2))) << 16;
@@ -28,12 +27,12 @@ uint32_t fourBytesAt(uint16_t place)
 // Multiplying spreads every byte over the high bits taken.
 uint16_t hashOfFour(uint32_t bytes)
 {
-    return static_cast<uint16_t>(((bytes * 2654435761ul) >> 17) & hashMask);
+    return static_cast<uint16_t>(((bytes * 2654435761ul) >> 17) & deflateMemory.headMask);
 }
 
 uint16_t hashOfThree(uint32_t bytes)
 {
-    return static_cast<uint16_t>((((bytes & 0xFFFFFFul) * 2654435761ul) >> 18) & nearHashMask);
+    return static_cast<uint16_t>((((bytes & 0xFFFFFFul) * 2654435761ul) >> 18) & deflateMemory.nearHeadMask);
 }
 
 uint16_t wordPlace(uint16_t index)
@@ -41,12 +40,14 @@ uint16_t wordPlace(uint16_t index)
     return static_cast<uint16_t>(index * 2);
 }
 
+// Places in the upper half move down by it; the others become noPlace.
+// Without a branch: the top bit, spread over the word, masks the rest.
 void rebase(FarSegment table, uint16_t entries)
 {
-    for (uint16_t i = 0; i < entries; ++i) {
-        uint16_t at = wordPlace(i);
-        uint16_t value = farWord(table, at);
-        setFarWord(table, at, value >= windowHalf ? static_cast<uint16_t>(value - windowHalf) : noPlace);
+    for (uint32_t at = 0; at < entries * 2ul; at += 2) {
+        uint16_t value = farWord(table, static_cast<uint16_t>(at));
+        uint16_t kept = static_cast<uint16_t>(0u - (value >> 15));
+        setFarWord(table, static_cast<uint16_t>(at), static_cast<uint16_t>(value & (windowHalf - 1u) & kept));
     }
 }
 
@@ -67,8 +68,27 @@ void addMatch(MatchList* list, uint16_t length, uint16_t distance)
 
 void startMatchFinder()
 {
-    clear(deflateMemory.heads, hashMask + 1u);
-    clear(deflateMemory.nearHeads, nearHashMask + 1u);
+    clear(deflateMemory.heads, deflateMemory.headMask + 1u);
+    if (deflateMemory.nearHeadMask != 0)
+        clear(deflateMemory.nearHeads, deflateMemory.nearHeadMask + 1u);
+}
+
+void insertPlaceInChain(uint16_t place, bool fourBytes)
+{
+    if (!fourBytes) {
+        setFarWord(deflateMemory.chain, wordPlace(place & placeMask), noPlace);
+        return;
+    }
+    // Four bytes in the window: they lie in the segment, one load.
+    uint16_t head = wordPlace(hashOfFour(farLong(deflateMemory.window, place)));
+    setFarWord(deflateMemory.chain, wordPlace(place & placeMask), farWord(deflateMemory.heads, head));
+    setFarWord(deflateMemory.heads, head, place);
+}
+
+void insertPlacesInChain(uint32_t from, uint32_t to, uint32_t filled)
+{
+    for (uint32_t place = from; place < to && place + 3ul <= filled; ++place)
+        insertPlaceInChain(static_cast<uint16_t>(place), place + 4ul <= filled);
 }
 
 uint16_t insertPlace(uint16_t place, bool fourBytes)
@@ -87,7 +107,8 @@ uint16_t insertPlace(uint16_t place, bool fourBytes)
     return nearestThree;
 }
 
-void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, MatchList* list)
+void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, const MatchLimits& limits,
+                 MatchList* list)
 {
     list->count = 0;
     if (limit < 3)
@@ -101,26 +122,35 @@ void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, MatchLis
         if (length >= 3) {
             best = length;
             addMatch(list, length, static_cast<uint16_t>(place - nearestThree));
-            if (length >= limit || length >= goodEnough)
+            if (length >= limit || length >= limits.nice)
                 return;
         }
     }
+    // Places along a chain only go down, so after the first one a single
+    // bound ends it; the byte that must match for a longer match is read
+    // once for each length reached.
     uint16_t candidate = farWord(chain, wordPlace(place & placeMask));
-    for (uint16_t left = chainLimit; left > 0 && candidate >= lowest && candidate < place; --left) {
-        if (farByte(window, static_cast<uint16_t>(candidate + best)) ==
-            farByte(window, static_cast<uint16_t>(place + best))) {
+    if (candidate < lowest || candidate >= place || limits.chain == 0)
+        return;
+    uint16_t left = limits.chain;
+    uint8_t wanted = farByte(window, static_cast<uint16_t>(place + best));
+    for (;;) {
+        if (farByte(window, static_cast<uint16_t>(candidate + best)) == wanted) {
             uint16_t length = farMatchLength(window, candidate, place, limit);
             if (length > best) {
                 if (best < longEnough && length >= longEnough)
                     left = static_cast<uint16_t>(left / 4 + 1);
                 best = length;
                 addMatch(list, length, static_cast<uint16_t>(place - candidate));
-                if (length >= limit || length >= goodEnough)
+                if (length >= limit || length >= limits.nice)
                     return;
+                wanted = farByte(window, static_cast<uint16_t>(place + best));
             }
         }
+        if (--left == 0)
+            return;
         uint16_t next = farWord(chain, wordPlace(candidate & placeMask));
-        if (next >= candidate)
+        if (next >= candidate || next < lowest)
             return;
         candidate = next;
     }
@@ -128,7 +158,8 @@ void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, MatchLis
 
 void rebaseMatchFinder()
 {
-    rebase(deflateMemory.heads, hashMask + 1u);
+    rebase(deflateMemory.heads, deflateMemory.headMask + 1u);
     rebase(deflateMemory.chain, placeMask + 1u);
-    rebase(deflateMemory.nearHeads, nearHashMask + 1u);
+    if (deflateMemory.nearHeadMask != 0)
+        rebase(deflateMemory.nearHeads, deflateMemory.nearHeadMask + 1u);
 }

@@ -1,6 +1,7 @@
 // Finding earlier copies of the bytes at a window place: hash chains over
 // the four bytes that start each place, followed back at most 32 KiB, and
-// for matches of three the nearest place that starts with the same three.
+// for matches of three (level 9 only) the nearest place that starts with
+// the same three.
 // Window places are offsets in deflateMemory.window.
 #ifndef ZIPMOVE_MATCH_FINDER_H
 #define ZIPMOVE_MATCH_FINDER_H
@@ -19,6 +20,12 @@ struct MatchList {
     uint16_t distances[256];
 };
 
+// How far a chain is followed, and a length good enough to stop at.
+struct MatchLimits {
+    uint16_t chain;
+    uint16_t nice;
+};
+
 // Empties the hash chains for a new stream.
 void startMatchFinder();
 // Enters the place into its chain; the three bytes after it must be in
@@ -26,9 +33,17 @@ void startMatchFinder();
 // chains. Gives the nearest earlier place whose first three bytes hash
 // as this one's do (0 for none), for findMatches.
 uint16_t insertPlace(uint16_t place, bool fourBytes);
+// The same for tables without the three-byte one (the fast levels'): the
+// place goes into its chain only.
+void insertPlaceInChain(uint16_t place, bool fourBytes);
+// Each place from from up to to, as far as three bytes from each are in
+// the window (filled is where its bytes end).
+void insertPlacesInChain(uint32_t from, uint32_t to, uint32_t filled);
 // The matches of the bytes at place with earlier inserted places, none
-// longer than limit; place must be inserted.
-void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, MatchList* list);
+// longer than limit; place must be inserted. Once a match is long the rest
+// of the chain is followed only a quarter as far.
+void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, const MatchLimits& limits,
+                 MatchList* list);
 // The window's upper half has moved to the lower one: chains follow.
 void rebaseMatchFinder();
 

@@ -12,6 +12,7 @@ const uint16_t distanceHalf = 32768;
 const uint16_t longMatch = 32;
 
 MatchList matches;
+const MatchLimits searchLimits = {128, 128};
 
 // Place k of the span (k from 1) keeps its cost and last step at k - 1.
 uint32_t costAt(uint16_t k)
@@ -114,7 +115,7 @@ ParsedSpan parseSpan(const ParseSpan& span, const ParseCosts& costs, SymbolCount
         uint16_t limit = static_cast<uint16_t>(ahead < maximumMatch ? ahead : maximumMatch);
         if (!hashable || limit < minimumMatch)
             continue;
-        findMatches(place, nearest, limit, &matches);
+        findMatches(place, nearest, limit, searchLimits, &matches);
         if (matches.count == 0)
             continue;
         offerMatches(k, limit, base, costs);

@@ -1,15 +1,10 @@
 #include "pack_request.h"
-#include "letter_case.h"
+#include "command_options.h"
 #include "words.h"
 
 namespace {
 
 char operand[pathCapacity];
-
-bool isMoveOption(TextSpan word)
-{
-    return sameIgnoringCase(word, literal("-m"));
-}
 
 // The word with a NUL behind it, leaving room for an added extension.
 bool copyWord(TextSpan word, char* path)
@@ -34,16 +29,18 @@ bool namesUsable(const PackRequest& request)
 
 bool readPackRequest(const char* tail, uint16_t length, PackRequest* request)
 {
-    TextSpan line{tail, length};
-    int count = countWords(line);
-    if (count != 2 && count != 3)
+    CommandOptions options;
+    TextSpan line;
+    if (!readCommandOptions(TextSpan{tail, length}, &options, &line))
         return false;
-    if (count == 3 && !isMoveOption(wordOf(line, 1)))
+    request->moveFile = options.moveFile;
+    request->help = options.help;
+    request->level = options.level;
+    if (options.help)
+        return true;
+    if (countWords(line) != 2)
         return false;
-    if (count == 2 && wordOf(line, 1).bytes[0] == '-')
-        return false;
-    request->moveFile = count == 3;
-    if (!copyWord(wordOf(line, count - 1), operand) || !copyWord(wordOf(line, count), request->file))
+    if (!copyWord(wordOf(line, 1), operand) || !copyWord(wordOf(line, 2), request->file))
         return false;
     if (!makeArchivePath(operand, request->archive, pathCapacity))
         return false;

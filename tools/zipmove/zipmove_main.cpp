@@ -3,13 +3,16 @@
 //
 //   zipmove -m ARCHIVE FILE   put FILE in, then remove it
 //   zipmove ARCHIVE FILE      put FILE in and keep it
+//   -1 ... -9                 the level: -6 by default, -9 the smallest
+//   -h                        the help text
+// The variable ZIPMOVE may hold options too (see command_options.h).
 //
 // ARCHIVE gets ".zip" when its name has no extension. An entry of FILE's
 // name (without directories, case ignored) is replaced; other entries stay.
 // FILE is deflated, or stored when deflating would not make it smaller.
 //
 // Exit codes:
-//   0  FILE is stored (and, with -m, removed)
+//   0  FILE is stored (and, with -m, removed), or the help text is shown
 //   1  the command line is not of either form, or its names cannot be used:
 //      among them an ARCHIVE that is FILE itself, under any name
 //   2  FILE cannot be read, changed while it was read, or is 2 GiB or more
@@ -30,6 +33,17 @@
 namespace {
 
 PackRequest request;
+
+const char helpText[] =
+    "zipmove [-m] [-1 ... -9] [-h] ARCHIVE FILE\r\n"
+    "Puts FILE into the ZIP archive ARCHIVE (\".zip\" added without an\r\n"
+    "extension), replacing an entry of its name.\r\n"
+    "  -m   remove FILE once the archive holds it\r\n"
+    "  -1 ... -8  deflate fast, more work from 1 up (default -6)\r\n"
+    "  -9   the smallest archive; with too little memory, -6\r\n"
+    "  -h   this text\r\n"
+    "Options may be joined (-m9); the variable ZIPMOVE holds options\r\n"
+    "read before the command line (SET ZIPMOVE=-9).";
 
 enum : uint8_t {
     exitStored = 0,
@@ -101,6 +115,8 @@ void programMain()
     uint16_t length = 0;
     const char* tail = dosCommandTail(&length);
     if (!readPackRequest(tail, length, &request))
-        stop(exitUsage, "usage: zipmove [-m] ARCHIVE FILE", "");
+        stop(exitUsage, "usage: zipmove [-m] [-1 ... -9] ARCHIVE FILE", "");
+    if (request.help)
+        stop(exitStored, helpText, "");
     report(packFile(request));
 }

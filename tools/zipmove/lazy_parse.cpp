@@ -1,0 +1,142 @@
+#include "lazy_parse.h"
+
+#include "deflate_memory.h"
+
+namespace {
+
+struct LazyLimits {
+    MatchLimits search;
+    // After a match this long the next place's search is shortened to a
+    // quarter, and after one this long it is left out.
+    uint16_t good;
+    uint16_t lazy;
+};
+
+// Levels 1 to 8.
+const LazyLimits levelLimits[8] = {
+    {{4, 8}, 4, 4},
+    {{8, 16}, 4, 5},
+    {{16, 32}, 4, 6},
+    {{32, 32}, 4, 8},
+    {{64, 128}, 8, 32},
+    {{128, 128}, 8, 32},
+    {{256, 258}, 16, 64},
+    {{1024, 258}, 32, 128},
+};
+
+// How many places at each end of a long match are entered into the chains.
+const uint16_t insertedEnds = 100;
+
+MatchList matches;
+
+struct LazyOutput {
+    uint16_t symbol;
+    SymbolCounts* counts;
+};
+
+LazyOutput output;
+
+void emit(uint16_t value, uint16_t distance)
+{
+    uint16_t at = static_cast<uint16_t>(output.symbol * 2);
+    setFarWord(deflateMemory.symbolValues, at, value);
+    setFarWord(deflateMemory.symbolDistances, at, distance);
+    countSymbol(output.counts, value, distance);
+    ++output.symbol;
+}
+
+void insertIfHashable(uint16_t place, uint32_t filled)
+{
+    if (place + 3ul <= filled)
+        insertPlaceInChain(place, place + 4ul <= filled);
+}
+
+struct Found {
+    uint16_t length;
+    uint16_t distance;
+};
+
+// The longest match at the place, entered into the chains first. Matches
+// of three are not taken: as they come they cost more, in longer matches
+// they stand in the way of, than they save. (The chains still give some,
+// where other four bytes share the hash.)
+Found matchAt(uint16_t place, uint32_t filled, const MatchLimits& search)
+{
+    insertIfHashable(place, filled);
+    uint32_t ahead = filled - place;
+    if (ahead < minimumMatch)
+        return {0, 0};
+    findMatches(place, 0, static_cast<uint16_t>(ahead < maximumMatch ? ahead : maximumMatch), search, &matches);
+    if (matches.count == 0)
+        return {0, 0};
+    Found found = {matches.lengths[matches.count - 1], matches.distances[matches.count - 1]};
+    if (found.length == minimumMatch)
+        return {0, 0};
+    return found;
+}
+
+bool laterIsLonger(Found first, Found later)
+{
+    return later.length > first.length;
+}
+
+} // namespace
+
+ParsedSpan lazyParseSpan(const ParseSpan& span, uint8_t level, SymbolCounts* counts)
+{
+    const LazyLimits& limits = levelLimits[level - 1];
+    MatchLimits shortened = {static_cast<uint16_t>(limits.search.chain / 4 + 1), limits.search.nice};
+    FarSegment window = deflateMemory.window;
+    output = {span.firstSymbol, counts};
+    insertPlacesInChain(span.uninserted, span.start, span.filled);
+    uint32_t place = span.start;
+    // After many places without a match (bytes that do not repeat) the
+    // search runs at every second place, later every fourth; every place
+    // still goes into the chains.
+    uint16_t misses = 0;
+    while (place < span.end) {
+        uint16_t skipMask = misses >= 1024 ? 3 : misses >= 256 ? 1 : 0;
+        if ((misses & skipMask) != 0) {
+            insertIfHashable(static_cast<uint16_t>(place), span.filled);
+            emit(farByte(window, static_cast<uint16_t>(place)), 0);
+            ++place;
+            ++misses;
+            continue;
+        }
+        Found match = matchAt(static_cast<uint16_t>(place), span.filled, limits.search);
+        if (match.length == 0) {
+            emit(farByte(window, static_cast<uint16_t>(place)), 0);
+            ++place;
+            if (misses < 0xFFFF)
+                ++misses;
+            continue;
+        }
+        misses = 0;
+        // A literal goes first while the next place has the longer match.
+        uint32_t inserted = place + 1;
+        while (match.length < limits.lazy && place + 1 < span.end) {
+            const MatchLimits& search = match.length >= limits.good ? shortened : limits.search;
+            Found next = matchAt(static_cast<uint16_t>(place + 1), span.filled, search);
+            inserted = place + 2;
+            if (laterIsLonger(match, next)) {
+                emit(farByte(window, static_cast<uint16_t>(place)), 0);
+                ++place;
+                match = next;
+                continue;
+            }
+            break;
+        }
+        emit(match.length, match.distance);
+        uint32_t matchEnd = place + match.length;
+        // Inside a long match only the places near its ends go into the
+        // chains: the ones between would mostly repeat what they hold.
+        uint32_t last = matchEnd < span.end ? matchEnd : span.end;
+        if (match.length > 2 * insertedEnds) {
+            insertPlacesInChain(inserted, place + insertedEnds < last ? place + insertedEnds : last, span.filled);
+            inserted = matchEnd - insertedEnds;
+        }
+        insertPlacesInChain(inserted, last, span.filled);
+        place = matchEnd;
+    }
+    return {static_cast<uint16_t>(output.symbol - span.firstSymbol), place - span.start};
+}
