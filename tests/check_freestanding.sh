@@ -6,7 +6,7 @@ cd "$root" || exit 1
 failed=0
 for file in $(find service platform tools -name '*.cpp' -not -path 'platform/host/*' -not -path 'platform/dos/*' | sort); do
     if ! g++ -std=c++17 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic -nostdlib \
-        -Wall -Wextra -Werror -I. -Iplatform -Iservice -c "$file" -o /dev/null; then
+        -Wall -Wextra -Werror -I. -Iplatform/seam -Iplatform/text -Iplatform/runtime -Iservice -c "$file" -o /dev/null; then
         echo "not freestanding: $file"
         failed=1
     fi

@@ -10,6 +10,10 @@ set(DOS_TARGET_DIR ${CMAKE_CURRENT_LIST_DIR})
 get_filename_component(DOS_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
 set(DOS_OUTPUT_DIR ${REQSRV_DOS_OUTPUT_DIR})
 set(DOS_LINKER_SCRIPT ${DOS_TARGET_DIR}/dos.ld)
+# The core's folders and this target's own.
+set(DOS_INCLUDE_FOLDERS ${CORE_INCLUDE_FOLDERS})
+list(TRANSFORM DOS_INCLUDE_FOLDERS PREPEND ${DOS_SOURCE_ROOT}/)
+list(APPEND DOS_INCLUDE_FOLDERS ${DOS_TARGET_DIR})
 
 # Code generation, given to the compiler and again to the link, where
 # link-time optimisation compiles the whole program at once. The flags from
@@ -54,8 +58,7 @@ function(add_dos_executable name output)
     get_filename_component(base ${output} NAME_WE)
     get_filename_component(suffix ${output} EXT)
     add_executable(${name} ${ARGN} ${DOS_TARGET_SOURCES})
-    target_include_directories(${name} PRIVATE
-        ${DOS_SOURCE_ROOT}/platform ${DOS_SOURCE_ROOT}/platform/dos ${DOS_SOURCE_ROOT}/service)
+    target_include_directories(${name} PRIVATE ${DOS_INCLUDE_FOLDERS})
     target_compile_options(${name} PRIVATE
         $<$<COMPILE_LANGUAGE:CXX>:${DOS_COMPILE_FLAGS}>
         $<$<COMPILE_LANGUAGE:ASM>:-m16>)
