@@ -28,13 +28,11 @@ set(PLATFORM_RUNTIME_SOURCES
   platform/runtime/text_file.cpp)
 # The two ends of a run and the callbacks the seam calls up into, also in
 # platform/runtime: every program has them, whatever else of the core it
-# uses. They record and restore the vectors and report a stop's code,
-# which the text files keep.
+# uses. They record and restore the vectors, and keep and report the code
+# of a failed file operation.
 set(PROGRAM_END_SOURCES
   platform/runtime/interrupt_vectors.cpp
   platform/runtime/program_stop.cpp)
-set(PROGRAM_END_NEEDS
-  platform/runtime/text_file.cpp)
 # The request service.
 set(SERVICE_SOURCES
   service/packing.cpp
@@ -66,5 +64,4 @@ set(REQSRV_SOURCES
   service/serve_request.cpp ${SERVICE_SOURCES} ${PLATFORM_RUNTIME_SOURCES} ${PLATFORM_TEXT_SOURCES}
   ${PROGRAM_END_SOURCES})
 set(ZIPMOVE_SOURCES
-  tools/zipmove/zipmove_main.cpp ${ZIPMOVE_CORE_SOURCES} ${PLATFORM_TEXT_SOURCES} ${PROGRAM_END_SOURCES}
-  ${PROGRAM_END_NEEDS})
+  tools/zipmove/zipmove_main.cpp ${ZIPMOVE_CORE_SOURCES} ${PLATFORM_TEXT_SOURCES} ${PROGRAM_END_SOURCES})

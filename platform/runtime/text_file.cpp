@@ -1,19 +1,11 @@
 #include "text_file.h"
 #include "dos_codes.h"
 
-uint16_t ioResult;
-
 enum : char {
     carriageReturn = 0x0D,
     lineFeed = 0x0A,
     endOfData = 0x1A,
 };
-
-void raiseIoFailure(uint16_t code)
-{
-    if (ioResult == 0)
-        ioResult = code;
-}
 
 // Whether the target keeps the name's last part whole: at most
 // targetNameLimit characters before its dot and targetExtensionLimit after
