@@ -15,19 +15,11 @@ set(DOS_INCLUDE_FOLDERS ${CORE_INCLUDE_FOLDERS})
 list(TRANSFORM DOS_INCLUDE_FOLDERS PREPEND ${DOS_SOURCE_ROOT}/)
 list(APPEND DOS_INCLUDE_FOLDERS ${DOS_TARGET_DIR})
 
-# Code generation, given to the compiler and again to the link, where
-# link-time optimisation compiles the whole program at once. The flags from
-# -Oz on keep the program's memory block under 16 KiB (the README's DOS
-# section lists what each saves); -mregparm=3 and -mrtd change the calling
-# convention, so what the start-up assembly calls or is called by is
-# declared DOS_ASSEMBLY_LINKAGE.
-set(DOS_CODE_FLAGS
-    -m16 -march=i386 -Oz -ffreestanding -fno-exceptions -fno-rtti
-    -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector
-    -fcf-protection=none -fno-threadsafe-statics -nostdlib
-    -fno-tree-loop-distribute-patterns
-    -mpreferred-stack-boundary=2 -malign-data=abi -fomit-frame-pointer
-    -mregparm=3 -mrtd -flto)
+# Code generation, given to the compiler and again to the link: the one
+# list in real_mode_flags.txt.
+set(DOS_CODE_FLAGS_FILE ${DOS_TARGET_DIR}/real_mode_flags.txt)
+file(STRINGS ${DOS_CODE_FLAGS_FILE} DOS_CODE_FLAGS REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DOS_CODE_FLAGS_FILE})
 set(DOS_WARNING_FLAGS -Wall -Wextra)
 if(REQSRV_WERROR)
     list(APPEND DOS_WARNING_FLAGS -Werror)
