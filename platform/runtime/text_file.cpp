@@ -302,7 +302,7 @@ static uint64_t carriageReturnsIn64(const char* bytes)
     for (int part = 0; part < 4; ++part) {
         Bytes16 block;
         COPY_BYTES(&block, bytes + 16 * part, sizeof block);
-        uint64_t bits = static_cast<uint16_t>(__builtin_ia32_pmovmskb128(block == returns));
+        uint64_t bits = static_cast<uint16_t>(BYTE_SIGN_MASK16(block == returns));
         found |= bits << (16 * part);
     }
     return found;
