@@ -14,8 +14,10 @@
 // and -mrtd make of the other functions.
 #define DOS_ASSEMBLY_LINKAGE __attribute__((regparm(0), cdecl))
 
-// Memory beyond the program's own segment: a segment.
+// Memory beyond the program's own segment: a segment, reached by the
+// accessors below in place of the seam's flat ones.
 typedef uint16_t FarSegment;
+#define TARGET_FAR_ACCESSORS
 
 inline FarSegment farSegmentAt(FarSegment block, uint16_t paragraphs)
 {
