@@ -6,7 +6,11 @@
 set -u
 root=${1:-.}
 cd "$root" || exit 1
-flags=$(grep -v '^#' platform/dos/real_mode_flags.txt)
+flags=$(grep -v '^#' platform/dos/real_mode_flags.txt) || flags=""
+if [ -z "$flags" ]; then
+    echo "no flags in platform/dos/real_mode_flags.txt"
+    exit 1
+fi
 folders="-I. -Iplatform/seam -Iplatform/text -Iplatform/runtime -Iservice -Iplatform/dos"
 failed=0
 for file in $(find service platform tools -name '*.cpp' -not -path 'platform/host/*' -not -path 'platform/dos/*' | sort); do
