@@ -7,27 +7,32 @@ get_filename_component(REQSRV_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 # core's own default is the DOS build's 128 bytes.
 set(REQSRV_HOST_TEXT_BLOCK 32768)
 
-# Texts and their helpers, which need nothing below them: the core, the
-# host seam and the packer all use them.
+# The folders of the core's headers, each one layer: the seam every target
+# implements (platform/seam), the texts and their helpers (platform/text),
+# the algorithms over the DOS functions (platform/runtime) and the request
+# service. A build adds its target's folder, which gives target_compiler.h.
+set(CORE_INCLUDE_FOLDERS platform/seam platform/text platform/runtime service)
+
+# Texts and their helpers, which need nothing but the seam's compiler.h:
+# the core, the host seam and the packer all use them.
 set(PLATFORM_TEXT_SOURCES
-  platform/bounded_text.cpp
-  platform/letter_case.cpp
-  platform/words.cpp)
-# The algorithms written once over the DOS functions.
-set(PLATFORM_CORE_SOURCES
-  platform/child_program.cpp
-  platform/command_line.cpp
-  platform/environment.cpp
-  platform/file_search.cpp
-  platform/text_file.cpp)
-# The two ends of a run and the callbacks the seam calls up into: every
-# program has them, whatever else of the core it uses. They record and
-# restore the vectors and report a stop's code, which the text files keep.
+  platform/text/bounded_text.cpp
+  platform/text/letter_case.cpp
+  platform/text/words.cpp)
+# The algorithms written once over the DOS functions (platform/runtime).
+set(PLATFORM_RUNTIME_SOURCES
+  platform/runtime/child_program.cpp
+  platform/runtime/command_line.cpp
+  platform/runtime/environment.cpp
+  platform/runtime/file_search.cpp
+  platform/runtime/text_file.cpp)
+# The two ends of a run and the callbacks the seam calls up into, also in
+# platform/runtime: every program has them, whatever else of the core it
+# uses. They record and restore the vectors, and keep and report the code
+# of a failed file operation.
 set(PROGRAM_END_SOURCES
-  platform/interrupt_vectors.cpp
-  platform/program_stop.cpp)
-set(PROGRAM_END_NEEDS
-  platform/text_file.cpp)
+  platform/runtime/interrupt_vectors.cpp
+  platform/runtime/program_stop.cpp)
 # The request service.
 set(SERVICE_SOURCES
   service/packing.cpp
@@ -58,8 +63,8 @@ set(ZIPMOVE_CORE_SOURCES
 
 # Each program whole, but for its target's seam.
 set(REQSRV_SOURCES
-  service/serve_request.cpp ${SERVICE_SOURCES} ${PLATFORM_CORE_SOURCES} ${PLATFORM_TEXT_SOURCES}
+  service/serve_request.cpp ${SERVICE_SOURCES} ${PLATFORM_RUNTIME_SOURCES} ${PLATFORM_TEXT_SOURCES}
   ${PROGRAM_END_SOURCES})
 set(ZIPMOVE_SOURCES
-  tools/zipmove/zipmove_main.cpp ${ZIPMOVE_CORE_SOURCES} platform/environment.cpp ${PLATFORM_TEXT_SOURCES}
-  ${PROGRAM_END_SOURCES} ${PROGRAM_END_NEEDS})
+  tools/zipmove/zipmove_main.cpp ${ZIPMOVE_CORE_SOURCES} platform/runtime/environment.cpp ${PLATFORM_TEXT_SOURCES}
+  ${PROGRAM_END_SOURCES})

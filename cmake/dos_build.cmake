@@ -22,9 +22,14 @@ else()
     endif()
   endif()
   set(dos_check_output "no GNU g++ found")
+  # The DOS programs' own flags; -fno-lto, so that code is made here and
+  # not at a link.
+  set(dos_flags_file ${CMAKE_SOURCE_DIR}/platform/dos/real_mode_flags.txt)
+  file(STRINGS ${dos_flags_file} dos_code_flags REGEX "^[^#]")
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${dos_flags_file})
   if(dos_compiler)
     execute_process(
-      COMMAND ${dos_compiler} -m16 -march=i386 -ffreestanding -Oz -mregparm=3 -mrtd -malign-data=abi
+      COMMAND ${dos_compiler} ${dos_code_flags} -fno-lto
               -x c++ -c ${CMAKE_CURRENT_LIST_DIR}/dos_compiler_check.cpp -o /dev/null
       RESULT_VARIABLE dos_check_result
       OUTPUT_VARIABLE dos_check_output

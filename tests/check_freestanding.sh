@@ -1,12 +1,21 @@
 #!/bin/sh
-# Every core file must compile for real mode with no library at all.
+# Every core file must compile for real mode with no library at all: with
+# the DOS programs' own flags (but -fno-lto, so that code is made) over the
+# core's include folders and the DOS target's, which gives its compiler
+# header.
 set -u
 root=${1:-.}
 cd "$root" || exit 1
+flags=$(grep -v '^#' platform/dos/real_mode_flags.txt) || flags=""
+if [ -z "$flags" ]; then
+    echo "no flags in platform/dos/real_mode_flags.txt"
+    exit 1
+fi
+folders="-I. -Iplatform/seam -Iplatform/text -Iplatform/runtime -Iservice -Iplatform/dos"
 failed=0
 for file in $(find service platform tools -name '*.cpp' -not -path 'platform/host/*' -not -path 'platform/dos/*' | sort); do
-    if ! g++ -std=c++17 -m16 -march=i386 -Os -ffreestanding -fno-exceptions -fno-rtti -fno-pic -nostdlib \
-        -Wall -Wextra -Werror -I. -Iplatform -Iservice -c "$file" -o /dev/null; then
+    # shellcheck disable=SC2086 # one word a flag
+    if ! g++ -std=c++17 $flags -fno-lto -Wall -Wextra -Werror $folders -c "$file" -o /dev/null; then
         echo "not freestanding: $file"
         failed=1
     fi

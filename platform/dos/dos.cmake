@@ -10,20 +10,16 @@ set(DOS_TARGET_DIR ${CMAKE_CURRENT_LIST_DIR})
 get_filename_component(DOS_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
 set(DOS_OUTPUT_DIR ${REQSRV_DOS_OUTPUT_DIR})
 set(DOS_LINKER_SCRIPT ${DOS_TARGET_DIR}/dos.ld)
+# The core's folders and this target's own.
+set(DOS_INCLUDE_FOLDERS ${CORE_INCLUDE_FOLDERS})
+list(TRANSFORM DOS_INCLUDE_FOLDERS PREPEND ${DOS_SOURCE_ROOT}/)
+list(APPEND DOS_INCLUDE_FOLDERS ${DOS_TARGET_DIR})
 
-# Code generation, given to the compiler and again to the link, where
-# link-time optimisation compiles the whole program at once. The flags from
-# -Oz on keep the program's memory block under 16 KiB (the README's DOS
-# section lists what each saves); -mregparm=3 and -mrtd change the calling
-# convention, so what the start-up assembly calls or is called by is
-# declared DOS_ASSEMBLY_LINKAGE.
-set(DOS_CODE_FLAGS
-    -m16 -march=i386 -Oz -ffreestanding -fno-exceptions -fno-rtti
-    -fno-pic -fno-asynchronous-unwind-tables -fno-stack-protector
-    -fcf-protection=none -fno-threadsafe-statics -nostdlib
-    -fno-tree-loop-distribute-patterns
-    -mpreferred-stack-boundary=2 -malign-data=abi -fomit-frame-pointer
-    -mregparm=3 -mrtd -flto)
+# Code generation, given to the compiler and again to the link: the one
+# list in real_mode_flags.txt.
+set(DOS_CODE_FLAGS_FILE ${DOS_TARGET_DIR}/real_mode_flags.txt)
+file(STRINGS ${DOS_CODE_FLAGS_FILE} DOS_CODE_FLAGS REGEX "^[^#]")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${DOS_CODE_FLAGS_FILE})
 set(DOS_WARNING_FLAGS -Wall -Wextra)
 if(REQSRV_WERROR)
     list(APPEND DOS_WARNING_FLAGS -Werror)
@@ -31,7 +27,7 @@ endif()
 set(DOS_COMPILE_FLAGS
     -std=c++17 ${DOS_CODE_FLAGS} ${DOS_WARNING_FLAGS}
     -DREQSRV_PATH_LIMIT=79 -DREQSRV_TAIL_LIMIT=126 -DREQSRV_NAME_LIMIT=8 -DREQSRV_EXTENSION_LIMIT=3
-    -DREQSRV_TEXT_BLOCK=128 -DREQSRV_FAR_SEGMENTS)
+    -DREQSRV_TEXT_BLOCK=128)
 
 set(DOS_TARGET_SOURCES
     ${DOS_TARGET_DIR}/start.S
@@ -54,8 +50,7 @@ function(add_dos_executable name output)
     get_filename_component(base ${output} NAME_WE)
     get_filename_component(suffix ${output} EXT)
     add_executable(${name} ${ARGN} ${DOS_TARGET_SOURCES})
-    target_include_directories(${name} PRIVATE
-        ${DOS_SOURCE_ROOT}/platform ${DOS_SOURCE_ROOT}/platform/dos ${DOS_SOURCE_ROOT}/service)
+    target_include_directories(${name} PRIVATE ${DOS_INCLUDE_FOLDERS})
     target_compile_options(${name} PRIVATE
         $<$<COMPILE_LANGUAGE:CXX>:${DOS_COMPILE_FLAGS}>
         $<$<COMPILE_LANGUAGE:ASM>:-m16>)

@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "compiler.h"
+#include "target_compiler.h"
 
 // The registers an int 21h function takes and gives; DS and ES stay the
 // program's own segment.

@@ -3,6 +3,7 @@
 // the load image.
 #include "dos.h"
 #include "dos_target.h"
+#include "far_memory.h"
 #include "target.h"
 
 uint16_t dosPspSegment;
@@ -26,18 +27,6 @@ const char* dosCommandTail(uint16_t* length)
     if (*length > tailTextCapacity)
         *length = tailTextCapacity;
     return reinterpret_cast<const char*>(dosTailCopy + 1);
-}
-
-// Read through FS, since the compiler takes ES to be DS.
-static uint8_t farByte(uint16_t segment, uint16_t offset)
-{
-    uint8_t value = 0;
-    asm volatile("movw %w1, %%fs\n\t"
-                 "movb %%fs:(%2), %0"
-                 : "=q"(value)
-                 : "r"(segment), "r"(static_cast<uint32_t>(offset))
-                 : "memory");
-    return value;
 }
 
 static uint16_t measureEnvironment()

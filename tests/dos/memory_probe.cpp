@@ -9,7 +9,7 @@
 #include "core_callbacks.h"
 #include "dos.h"
 #include "dos_target.h"
-#include "far_word.h"
+#include "far_memory.h"
 
 enum : uint16_t {
     parentPspField = 0x16,

@@ -12,7 +12,7 @@
 #include "core_callbacks.h"
 #include "dos.h"
 #include "dos_target.h"
-#include "far_word.h"
+#include "far_memory.h"
 
 enum : uint16_t {
     stackSize = 2048,

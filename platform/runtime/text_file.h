@@ -5,6 +5,7 @@
 
 #include "bounded_text.h"
 #include "dos.h"
+#include "program_stop.h"
 
 enum FileState : uint8_t {
     fileClosed,
@@ -29,11 +30,6 @@ struct TextFile {
     bool dataEnded;
     char buffer[textBufferSize];
 };
-
-extern uint16_t ioResult;
-
-// Records a failure found by the caller, as a failed operation would.
-void raiseIoFailure(uint16_t code);
 
 // What a line read gives beside its bytes: whether bytes of it were dropped
 // at the capacity, and the first of them.

@@ -1,19 +1,11 @@
 #include "text_file.h"
 #include "dos_codes.h"
 
-uint16_t ioResult;
-
 enum : char {
     carriageReturn = 0x0D,
     lineFeed = 0x0A,
     endOfData = 0x1A,
 };
-
-void raiseIoFailure(uint16_t code)
-{
-    if (ioResult == 0)
-        ioResult = code;
-}
 
 // Whether the target keeps the name's last part whole: at most
 // targetNameLimit characters before its dot and targetExtensionLimit after
@@ -310,7 +302,7 @@ static uint64_t carriageReturnsIn64(const char* bytes)
     for (int part = 0; part < 4; ++part) {
         Bytes16 block;
         COPY_BYTES(&block, bytes + 16 * part, sizeof block);
-        uint64_t bits = static_cast<uint16_t>(__builtin_ia32_pmovmskb128(block == returns));
+        uint64_t bits = static_cast<uint16_t>(BYTE_SIGN_MASK16(block == returns));
         found |= bits << (16 * part);
     }
     return found;

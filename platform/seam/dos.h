@@ -11,11 +11,9 @@
 #include <stdint.h>
 
 #include "compiler.h"
+#include "target.h"
 
 typedef uint16_t DosHandle;
-
-// A far pointer as DOS keeps it in the vector table: segment in the high word.
-typedef uint32_t InterruptVector;
 
 enum : uint8_t {
     attributeReadOnly = 0x01,

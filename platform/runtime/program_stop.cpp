@@ -4,7 +4,14 @@
 #include "core_callbacks.h"
 #include "interrupt_vectors.h"
 #include "target.h"
-#include "text_file.h"
+
+uint16_t ioResult;
+
+void raiseIoFailure(uint16_t code)
+{
+    if (ioResult == 0)
+        ioResult = code;
+}
 
 static void writeCharacters(const char* text)
 {

@@ -1,18 +1,23 @@
-// Memory beyond the program's own segment, for tables too large for it.
-// On DOS a block comes from 48h (dosAllocateFar) and each array in it is
-// reached through a segment of its own, loaded into FS for every access,
-// with a 16-bit offset; the host gives the same blocks from static storage.
-// The accessors are inline so that the compressor's inner loops call
-// nothing. An array never passes the 64 KiB its segment reaches.
-#ifndef REQSRV_PLATFORM_FAR_MEMORY_H
-#define REQSRV_PLATFORM_FAR_MEMORY_H
+// What the DOS target's compiler and memory model give the shared code:
+// g++ -m16 code in one 64 KiB segment, memory beyond it reached through a
+// segment loaded into FS for each access (the compiler takes ES to be DS),
+// and the calling convention of the start-up assembly. Found by the name
+// target_compiler.h through the DOS build's include folders.
+#ifndef REQSRV_PLATFORM_DOS_TARGET_COMPILER_H
+#define REQSRV_PLATFORM_DOS_TARGET_COMPILER_H
 
 #include <stddef.h>
 #include <stdint.h>
 
-#include "compiler.h"
+// What the DOS start-up assembly calls, and is called by, from C++:
+// arguments in 4-byte stack slots, popped by the caller, whatever -mregparm
+// and -mrtd make of the other functions.
+#define DOS_ASSEMBLY_LINKAGE __attribute__((regparm(0), cdecl))
 
-#ifdef REQSRV_FAR_SEGMENTS
+// Memory beyond the program's own segment: a segment, reached by the
+// accessors below in place of the seam's flat ones.
+typedef uint16_t FarSegment;
+#define TARGET_FAR_ACCESSORS
 
 inline FarSegment farSegmentAt(FarSegment block, uint16_t paragraphs)
 {
@@ -116,85 +121,5 @@ inline void moveDownInFar(FarSegment segment, uint16_t to, uint16_t from, uint16
                  : "r"(segment)
                  : "memory");
 }
-
-#else
-
-inline FarSegment farSegmentAt(FarSegment block, uint16_t paragraphs)
-{
-    return block + static_cast<size_t>(paragraphs) * 16;
-}
-
-inline uint8_t farByte(FarSegment segment, uint16_t offset)
-{
-    return segment[offset];
-}
-
-inline uint16_t farWord(FarSegment segment, uint16_t offset)
-{
-    uint16_t value;
-    COPY_BYTES(&value, segment + offset, sizeof value);
-    return value;
-}
-
-inline uint32_t farLong(FarSegment segment, uint16_t offset)
-{
-    uint32_t value;
-    COPY_BYTES(&value, segment + offset, sizeof value);
-    return value;
-}
-
-inline void setFarByte(FarSegment segment, uint16_t offset, uint8_t value)
-{
-    segment[offset] = value;
-}
-
-inline void setFarWord(FarSegment segment, uint16_t offset, uint16_t value)
-{
-    COPY_BYTES(segment + offset, &value, sizeof value);
-}
-
-inline void setFarLong(FarSegment segment, uint16_t offset, uint32_t value)
-{
-    COPY_BYTES(segment + offset, &value, sizeof value);
-}
-
-// Compares eight bytes at a time; the first differing bit of their
-// difference, counted from the low end, names the first differing byte.
-inline uint16_t farMatchLength(FarSegment segment, uint16_t older, uint16_t newer, uint16_t limit)
-{
-    const uint8_t* a = segment + older;
-    const uint8_t* b = segment + newer;
-    uint16_t length = 0;
-    while (limit - length >= 8) {
-        uint64_t left;
-        uint64_t right;
-        COPY_BYTES(&left, a + length, 8);
-        COPY_BYTES(&right, b + length, 8);
-        uint64_t difference = left ^ right;
-        if (difference != 0)
-            return static_cast<uint16_t>(length + (trailingZeroBits(difference) >> 3));
-        length = static_cast<uint16_t>(length + 8);
-    }
-    while (length < limit && a[length] == b[length])
-        ++length;
-    return length;
-}
-
-inline void copyToFar(FarSegment segment, uint16_t offset, const void* bytes, uint16_t count)
-{
-    COPY_BYTES(segment + offset, bytes, count);
-}
-
-inline void copyFromFar(void* bytes, FarSegment segment, uint16_t offset, uint16_t count)
-{
-    COPY_BYTES(bytes, segment + offset, count);
-}
-
-inline void moveDownInFar(FarSegment segment, uint16_t to, uint16_t from, uint16_t count)
-{
-    MOVE_BYTES(segment + to, segment + from, count);
-}
-
-#endif
 
 #endif

@@ -5,6 +5,13 @@
 
 #include "dos.h"
 
+// The code of the first failed file operation since the last check, or 0.
+// The text files set it; the check reads it.
+extern uint16_t ioResult;
+
+// Records a failure found by the caller, as a failed operation would.
+void raiseIoFailure(uint16_t code);
+
 // The check itself: returns when ioResult is 0; otherwise stops the program
 // with its code, reporting its own return address as the place.
 void checkIoResult();

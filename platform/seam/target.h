@@ -1,0 +1,55 @@
+// What a target folder gives beside the DOS functions: facts about the
+// target that the core asks for, and that are no DOS function of their own.
+// Its compiler and memory model (FarSegment and the far accessors) are in
+// the target's own target_compiler.h; its limits the build may set with -D.
+#ifndef REQSRV_PLATFORM_TARGET_H
+#define REQSRV_PLATFORM_TARGET_H
+
+#include <stdint.h>
+
+#include "target_compiler.h"
+
+// The longest path the target takes, the longest command tail it passes a
+// child, and the longest file name before its extension and extension that
+// it keeps whole: 79, 126, 8 and 3 on DOS, where the build sets them. DOS
+// cuts a longer name to 8.3, which names another file.
+#ifndef REQSRV_PATH_LIMIT
+#define REQSRV_PATH_LIMIT 255
+#endif
+#ifndef REQSRV_TAIL_LIMIT
+#define REQSRV_TAIL_LIMIT 255
+#endif
+#ifndef REQSRV_NAME_LIMIT
+#define REQSRV_NAME_LIMIT 255
+#endif
+#ifndef REQSRV_EXTENSION_LIMIT
+#define REQSRV_EXTENSION_LIMIT 255
+#endif
+constexpr uint16_t targetPathLimit = REQSRV_PATH_LIMIT;
+constexpr uint16_t targetTailLimit = REQSRV_TAIL_LIMIT;
+constexpr uint16_t targetNameLimit = REQSRV_NAME_LIMIT;
+constexpr uint16_t targetExtensionLimit = REQSRV_EXTENSION_LIMIT;
+// Paths, tails and names are held in BoundedText, whose length is one byte.
+static_assert(targetPathLimit <= UINT8_MAX && targetTailLimit <= UINT8_MAX && targetNameLimit <= UINT8_MAX,
+              "a target limit does not fit a BoundedText's byte-sized capacity");
+
+// The size of a text file's buffer, and so of every write of a report but
+// its last: 128 bytes, which fit the DOS program's one segment three times
+// over; the host build sets 32 KiB, so that each full buffer is one
+// write(2) of the file system's own.
+#ifndef REQSRV_TEXT_BLOCK
+#define REQSRV_TEXT_BLOCK 128
+#endif
+constexpr uint16_t targetTextBlock = REQSRV_TEXT_BLOCK;
+
+// A far pointer as DOS keeps it in the vector table: segment in the high word.
+typedef uint32_t InterruptVector;
+
+// The vector of the program's own handler for 00h, 23h, 24h or 3Fh.
+InterruptVector dosOwnHandler(uint8_t number);
+
+// Where a place in the code stands, as segment and offset relative to the
+// start of the program's image: the same on every run of one build.
+void dosCodeLocation(const void* place, uint16_t* segment, uint16_t* offset);
+
+#endif

@@ -1,0 +1,55 @@
+#!/bin/sh
+# Each folder of the core is one layer, and its files include only from
+# their own layer and those below it:
+#   platform/seam     the interface every target implements, and the one
+#                     name each target gives it, target_compiler.h
+#   platform/text     texts and their helpers
+#   platform/runtime  the algorithms over the DOS functions
+#   service, tools/zipmove  the programs
+# and a target's compiler header includes nothing of the project, as every
+# layer stands on it. Prints each include that runs elsewhere.
+set -u
+root=${1:-.}
+cd "$root" || exit 1
+failed=0
+# check FOLDER ALLOWED...: every quoted include of FOLDER's files names a
+# file in FOLDER or in one of the ALLOWED folders.
+check() {
+    folder=$1
+    shift
+    for file in "$folder"/*.h "$folder"/*.cpp; do
+        [ -e "$file" ] || continue
+        for name in $(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file"); do
+            found=no
+            # What every target gives, found through the build's folders.
+            [ "$name" = target_compiler.h ] && found=yes
+            for allowed in "$folder" "$@"; do
+                [ $found = yes ] && break
+                if [ -e "$allowed/$name" ]; then
+                    found=yes
+                    break
+                fi
+            done
+            if [ $found = no ]; then
+                echo "$file includes $name, from no layer at or below $folder"
+                failed=1
+            fi
+        done
+    done
+}
+check platform/seam
+check platform/text platform/seam
+check platform/runtime platform/text platform/seam
+check service platform/runtime platform/text platform/seam
+check tools/zipmove platform/text platform/seam
+for target in platform/dos platform/host; do
+    if [ ! -e "$target/target_compiler.h" ]; then
+        echo "$target gives no target_compiler.h"
+        failed=1
+    elif grep -n '^#include "' "$target/target_compiler.h"; then
+        echo "$target/target_compiler.h includes a file of the project"
+        failed=1
+    fi
+done
+[ $failed -eq 0 ] && echo "every layer includes only from itself and below"
+exit $failed
