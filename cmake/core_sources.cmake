@@ -7,11 +7,12 @@ get_filename_component(REQSRV_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 # core's own default is the DOS build's 128 bytes.
 set(REQSRV_HOST_TEXT_BLOCK 32768)
 
-# The folders of the core's headers, each one layer: the seam every target
-# implements (platform/seam), the texts and their helpers (platform/text),
-# the algorithms over the DOS functions (platform/runtime) and the request
-# service. A build adds its target's folder, which gives target_compiler.h.
-set(CORE_INCLUDE_FOLDERS platform/seam platform/text platform/runtime service)
+# Where the core's headers are found. The layers under platform/ are named
+# in every include from another folder ("seam/dos.h", "text/words.h",
+# "runtime/text_file.h"): the seam every target implements, the texts and
+# their helpers, the algorithms over the DOS functions. A build adds its
+# target's folder, which gives target_compiler.h.
+set(CORE_INCLUDE_FOLDERS platform service)
 
 # Texts and their helpers, which need nothing but the seam's compiler.h:
 # the core, the host seam and the packer all use them.

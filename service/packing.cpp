@@ -1,10 +1,10 @@
 #include "packing.h"
 
-#include "child_program.h"
-#include "environment.h"
-#include "file_search.h"
-#include "interrupt_vectors.h"
-#include "program_stop.h"
+#include "runtime/child_program.h"
+#include "runtime/environment.h"
+#include "runtime/file_search.h"
+#include "runtime/interrupt_vectors.h"
+#include "runtime/program_stop.h"
 
 // The packing's working texts are static, as is all of the run's data: the
 // core has no heap, and the DOS stack of 2,048 bytes has no room for texts

@@ -2,8 +2,8 @@
 #ifndef REQSRV_SERVICE_PACKING_H
 #define REQSRV_SERVICE_PACKING_H
 
-#include "bounded_text.h"
-#include "text_file.h"
+#include "text/bounded_text.h"
+#include "runtime/text_file.h"
 
 // Erases an old archive "!-" + tag + ".zip" (through archiveFile), then
 // runs "pkzip.exe", found along the search path, with "-m" and the report's

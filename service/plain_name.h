@@ -5,7 +5,7 @@
 #ifndef REQSRV_SERVICE_PLAIN_NAME_H
 #define REQSRV_SERVICE_PLAIN_NAME_H
 
-#include "bounded_text.h"
+#include "text/bounded_text.h"
 
 bool isPlainNameCharacter(char character);
 bool isPlainName(TextSpan text);

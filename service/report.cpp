@@ -1,8 +1,8 @@
 #include "report.h"
 
-#include "file_search.h"
+#include "runtime/file_search.h"
 #include "plain_name.h"
-#include "program_stop.h"
+#include "runtime/program_stop.h"
 
 // The report's working texts are static, as is all of the run's data: the
 // core has no heap, and the DOS stack of 2,048 bytes has no room for texts

@@ -3,9 +3,9 @@
 #ifndef REQSRV_SERVICE_REPORT_H
 #define REQSRV_SERVICE_REPORT_H
 
-#include "file_search.h"
+#include "runtime/file_search.h"
 #include "service_request.h"
-#include "text_file.h"
+#include "runtime/text_file.h"
 
 // The report's name: outputDir + "!-" + tag.
 void formReportName(TextSpan outputDir, TextSpan requesterTag, PathText& name);

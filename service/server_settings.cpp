@@ -1,7 +1,7 @@
 #include "server_settings.h"
-#include "dos_codes.h"
+#include "seam/dos_codes.h"
 
-#include "program_stop.h"
+#include "runtime/program_stop.h"
 
 static BoundedText<255> line;
 

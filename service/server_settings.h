@@ -3,8 +3,8 @@
 #ifndef REQSRV_SERVICE_SERVER_SETTINGS_H
 #define REQSRV_SERVICE_SERVER_SETTINGS_H
 
-#include "bounded_text.h"
-#include "text_file.h"
+#include "text/bounded_text.h"
+#include "runtime/text_file.h"
 
 struct ServerSettings {
     BoundedText<70> messageRoot;

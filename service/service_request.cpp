@@ -1,7 +1,7 @@
 #include "service_request.h"
 
 #include "plain_name.h"
-#include "program_stop.h"
+#include "runtime/program_stop.h"
 
 static BoundedText<255> requesterLine;
 

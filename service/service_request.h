@@ -2,8 +2,8 @@
 #ifndef REQSRV_SERVICE_SERVICE_REQUEST_H
 #define REQSRV_SERVICE_SERVICE_REQUEST_H
 
-#include "bounded_text.h"
-#include "text_file.h"
+#include "text/bounded_text.h"
+#include "runtime/text_file.h"
 
 typedef BoundedText<255> NumberToken;
 

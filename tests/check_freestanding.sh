@@ -11,7 +11,7 @@ if [ -z "$flags" ]; then
     echo "no flags in platform/dos/real_mode_flags.txt"
     exit 1
 fi
-folders="-I. -Iplatform/seam -Iplatform/text -Iplatform/runtime -Iservice -Iplatform/dos"
+folders="-I. -Iplatform -Iservice -Iplatform/dos"
 failed=0
 for file in $(find service platform tools -name '*.cpp' -not -path 'platform/host/*' -not -path 'platform/dos/*' | sort); do
     # shellcheck disable=SC2086 # one word a flag

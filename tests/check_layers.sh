@@ -13,7 +13,8 @@ root=${1:-.}
 cd "$root" || exit 1
 failed=0
 # check FOLDER ALLOWED...: every quoted include of FOLDER's files names a
-# file in FOLDER or in one of the ALLOWED folders.
+# file of FOLDER by its bare name, or a file of one of the ALLOWED layers
+# by the layer's name under platform/ ("text/words.h").
 check() {
     folder=$1
     shift
@@ -21,15 +22,24 @@ check() {
         [ -e "$file" ] || continue
         for name in $(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file"); do
             found=no
-            # What every target gives, found through the build's folders.
-            [ "$name" = target_compiler.h ] && found=yes
-            for allowed in "$folder" "$@"; do
-                [ $found = yes ] && break
-                if [ -e "$allowed/$name" ]; then
-                    found=yes
-                    break
-                fi
-            done
+            case $name in
+            */*)
+                for allowed in "$@"; do
+                    if [ "platform/${name%%/*}" = "$allowed" ] && [ -e "platform/$name" ]; then
+                        found=yes
+                        break
+                    fi
+                done
+                ;;
+            *)
+                [ -e "$folder/$name" ] && found=yes
+                ;;
+            esac
+            # What every target gives, found through the build's folders,
+            # and DOS's when the build names none.
+            if [ "$file" = platform/seam/build_target.h ]; then
+                case $name in target_compiler.h | dos/target_compiler.h) found=yes ;; esac
+            fi
             if [ $found = no ]; then
                 echo "$file includes $name, from no layer at or below $folder"
                 failed=1
@@ -41,7 +51,7 @@ check platform/seam
 check platform/text platform/seam
 check platform/runtime platform/text platform/seam
 check service platform/runtime platform/text platform/seam
-check tools/zipmove platform/text platform/seam
+check tools/zipmove platform/runtime platform/text platform/seam
 for target in platform/dos platform/host; do
     if [ ! -e "$target/target_compiler.h" ]; then
         echo "$target gives no target_compiler.h"

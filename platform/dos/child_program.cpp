@@ -1,6 +1,6 @@
 // Parsing a name into a file control block (29h) and running a child
 // program (4B00h).
-#include "dos.h"
+#include "seam/dos.h"
 #include "dos_target.h"
 
 enum : uint16_t {

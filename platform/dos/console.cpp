@@ -1,5 +1,5 @@
 // Direct console output (06h) and the end of the process (4Ch).
-#include "dos.h"
+#include "seam/dos.h"
 #include "dos_target.h"
 
 enum : uint16_t {

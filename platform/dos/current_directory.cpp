@@ -1,5 +1,5 @@
 // The current drive (19h) and a drive's current directory (47h).
-#include "dos.h"
+#include "seam/dos.h"
 #include "dos_target.h"
 
 enum : uint16_t {

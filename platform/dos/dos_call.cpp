@@ -1,5 +1,5 @@
 #include "dos_target.h"
-#include "dos_codes.h"
+#include "seam/dos_codes.h"
 
 volatile uint16_t dosCriticalError = noDeviceError;
 

@@ -1,5 +1,5 @@
 // 48h: memory beside the program's own block.
-#include "dos.h"
+#include "seam/dos.h"
 #include "dos_target.h"
 
 enum : uint16_t { functionAllocate = 0x4800 };

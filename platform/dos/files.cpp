@@ -1,5 +1,5 @@
 // The handle-based file functions of int 21h.
-#include "dos.h"
+#include "seam/dos.h"
 #include "dos_target.h"
 
 enum : uint16_t {

@@ -1,6 +1,6 @@
 // Where the start-up assembly and its handlers enter the C++ code.
-#include "core_callbacks.h"
-#include "dos.h"
+#include "seam/core_callbacks.h"
+#include "seam/dos.h"
 #include "dos_target.h"
 
 extern "C" {

@@ -1,10 +1,10 @@
 // What the program segment prefix holds for the program: its command tail
 // (copied at start) and its environment block, and where code stands in
 // the load image.
-#include "dos.h"
+#include "seam/dos.h"
 #include "dos_target.h"
-#include "far_memory.h"
-#include "target.h"
+#include "seam/far_memory.h"
+#include "seam/target.h"
 
 uint16_t dosPspSegment;
 uint16_t dosEnvironmentSegment;

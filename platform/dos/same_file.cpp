@@ -1,6 +1,6 @@
 // Whether two names are one file (60h), and the archive's turn.
-#include "dos.h"
-#include "dos_codes.h"
+#include "seam/dos.h"
+#include "seam/dos_codes.h"
 #include "dos_target.h"
 
 enum : uint16_t {

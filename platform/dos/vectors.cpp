@@ -1,8 +1,8 @@
 // Interrupt vectors: reading (35h) and setting (25h) them, and the far
 // addresses of the program's own handlers.
-#include "dos.h"
+#include "seam/dos.h"
 #include "dos_target.h"
-#include "target.h"
+#include "seam/target.h"
 
 enum : uint8_t {
     functionSetVector = 0x25,

@@ -5,7 +5,7 @@
 // open directory is granted at once, where a fresh open would wait for the
 // parent that waits for the packer. The inherited lock is never given up
 // here; it is the parent's turn as well.
-#include "dos.h"
+#include "seam/dos.h"
 #include "host_deferred_break.h"
 #include "host_drives.h"
 

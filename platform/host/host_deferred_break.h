@@ -6,7 +6,7 @@
 #ifndef REQSRV_PLATFORM_HOST_HOST_DEFERRED_BREAK_H
 #define REQSRV_PLATFORM_HOST_HOST_DEFERRED_BREAK_H
 
-#include "dos_codes.h"
+#include "seam/dos_codes.h"
 
 #include <stdint.h>
 

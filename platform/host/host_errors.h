@@ -2,7 +2,7 @@
 #ifndef REQSRV_PLATFORM_HOST_HOST_ERRORS_H
 #define REQSRV_PLATFORM_HOST_HOST_ERRORS_H
 
-#include "dos_codes.h"
+#include "seam/dos_codes.h"
 
 #include <stdint.h>
 

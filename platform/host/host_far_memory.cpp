@@ -1,8 +1,8 @@
 // The far blocks of the host: handed out from one static pool, as DOS hands
 // out what is free beside the program, and never given back.
-#include "dos.h"
-#include "dos_codes.h"
-#include "far_memory.h"
+#include "seam/dos.h"
+#include "seam/dos_codes.h"
+#include "seam/far_memory.h"
 #include "host_faults.h"
 
 namespace {

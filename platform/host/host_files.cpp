@@ -1,5 +1,5 @@
 // The DOS file functions over POSIX.
-#include "dos.h"
+#include "seam/dos.h"
 #include "host_beneath.h"
 #include "host_buffers.h"
 #include "host_deferred_break.h"

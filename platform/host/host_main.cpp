@@ -1,5 +1,5 @@
-#include "core_callbacks.h"
-#include "dos.h"
+#include "seam/core_callbacks.h"
+#include "seam/dos.h"
 #include "host_help.h"
 #include "host_process.h"
 

@@ -1,6 +1,6 @@
 #include "host_name_lookup.h"
 #include "host_beneath.h"
-#include "letter_case.h"
+#include "text/letter_case.h"
 
 #include <errno.h>
 #include <fcntl.h>

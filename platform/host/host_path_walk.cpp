@@ -1,7 +1,7 @@
 #include "host_path_walk.h"
-#include "dos_codes.h"
+#include "seam/dos_codes.h"
 #include "host_name_lookup.h"
-#include "letter_case.h"
+#include "text/letter_case.h"
 
 #include <string.h>
 #include <unistd.h>

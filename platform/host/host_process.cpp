@@ -1,6 +1,6 @@
 // Command tail, environment, console, end of process and child programs.
-#include "core_callbacks.h"
-#include "dos.h"
+#include "seam/core_callbacks.h"
+#include "seam/dos.h"
 #include "host_buffers.h"
 #include "host_child_run.h"
 #include "host_deferred_break.h"
@@ -9,8 +9,8 @@
 #include "host_errors.h"
 #include "host_faults.h"
 #include "host_process.h"
-#include "target.h"
-#include "words.h"
+#include "seam/target.h"
+#include "text/words.h"
 
 #include <errno.h>
 #include <signal.h>

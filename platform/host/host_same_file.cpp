@@ -1,7 +1,7 @@
 // Whether two DOS names are one file on the host: each is resolved to its
 // host path and the two files' device and inode are compared, so that any
 // spelling (".\", "..", another case, a link) of one file is the same.
-#include "dos.h"
+#include "seam/dos.h"
 #include "host_drives.h"
 #include "host_errors.h"
 #include "host_faults.h"

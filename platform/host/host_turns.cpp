@@ -6,7 +6,7 @@
 // until the packer has ended too, also when the run itself is killed while
 // the packer goes on. The directory exists without being made and leaves
 // nothing behind.
-#include "dos.h"
+#include "seam/dos.h"
 #include "host_drives.h"
 
 #include <errno.h>

@@ -1,10 +1,10 @@
 // Interrupt vectors over signal dispositions. 00h (divide error) stands for
 // SIGFPE, 23h (Ctrl-C) for SIGINT, SIGTERM and SIGHUP; the other vectors
 // only keep what is stored in them.
-#include "core_callbacks.h"
-#include "dos.h"
+#include "seam/core_callbacks.h"
+#include "seam/dos.h"
 #include "host_process.h"
-#include "target.h"
+#include "seam/target.h"
 
 #include <signal.h>
 

@@ -1,6 +1,6 @@
 #include "child_program.h"
 
-#include "dos.h"
+#include "seam/dos.h"
 
 enum : uint8_t { carriageReturn = 0x0D };
 

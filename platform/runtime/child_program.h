@@ -2,7 +2,7 @@
 #ifndef REQSRV_PLATFORM_CHILD_PROGRAM_H
 #define REQSRV_PLATFORM_CHILD_PROGRAM_H
 
-#include "bounded_text.h"
+#include "text/bounded_text.h"
 
 // 0 when the child ran, else the DOS error code of the failed start. The
 // path and the tail are cut to what the target passes (79 and 126 on DOS).

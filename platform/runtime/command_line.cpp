@@ -1,6 +1,6 @@
 #include "command_line.h"
 
-#include "dos.h"
+#include "seam/dos.h"
 
 static TextSpan commandTail()
 {

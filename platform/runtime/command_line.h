@@ -2,8 +2,8 @@
 #ifndef REQSRV_PLATFORM_COMMAND_LINE_H
 #define REQSRV_PLATFORM_COMMAND_LINE_H
 
-#include "bounded_text.h"
-#include "words.h"
+#include "text/bounded_text.h"
+#include "text/words.h"
 
 int argumentCount();
 TextSpan argumentText(int n);

@@ -1,7 +1,7 @@
 #include "environment.h"
-#include "letter_case.h"
+#include "text/letter_case.h"
 
-#include "dos.h"
+#include "seam/dos.h"
 
 static BoundedText<32> key;
 

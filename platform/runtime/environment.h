@@ -2,7 +2,7 @@
 #ifndef REQSRV_PLATFORM_ENVIRONMENT_H
 #define REQSRV_PLATFORM_ENVIRONMENT_H
 
-#include "bounded_text.h"
+#include "text/bounded_text.h"
 
 // The value of the first entry that begins with the name (cut to 31
 // characters, a to z in upper case) and "=", cut to 255; empty without one.

@@ -1,7 +1,7 @@
 #include "file_search.h"
-#include "letter_case.h"
+#include "text/letter_case.h"
 
-#include "dos.h"
+#include "seam/dos.h"
 
 // Paths are built to the target's limit: one that does not fit is not found.
 static char pathForDos[targetPathLimit + 1];

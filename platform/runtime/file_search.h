@@ -3,8 +3,8 @@
 #ifndef REQSRV_PLATFORM_FILE_SEARCH_H
 #define REQSRV_PLATFORM_FILE_SEARCH_H
 
-#include "bounded_text.h"
-#include "dos.h"
+#include "text/bounded_text.h"
+#include "seam/dos.h"
 
 typedef BoundedText<targetPathLimit> PathText;
 

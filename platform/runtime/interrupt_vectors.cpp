@@ -1,5 +1,5 @@
 #include "interrupt_vectors.h"
-#include "target.h"
+#include "seam/target.h"
 
 const uint8_t savedVectorNumbers[savedVectorCount] = {
     0x00, 0x02, 0x1B, 0x23, 0x24, 0x34, 0x35, 0x36, 0x37,

@@ -2,7 +2,7 @@
 #ifndef REQSRV_PLATFORM_INTERRUPT_VECTORS_H
 #define REQSRV_PLATFORM_INTERRUPT_VECTORS_H
 
-#include "dos.h"
+#include "seam/dos.h"
 
 enum : uint8_t { savedVectorCount = 18 };
 

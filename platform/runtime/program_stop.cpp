@@ -1,9 +1,9 @@
 #include "program_stop.h"
-#include "dos_codes.h"
+#include "seam/dos_codes.h"
 
-#include "core_callbacks.h"
+#include "seam/core_callbacks.h"
 #include "interrupt_vectors.h"
-#include "target.h"
+#include "seam/target.h"
 
 uint16_t ioResult;
 

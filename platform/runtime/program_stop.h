@@ -3,7 +3,7 @@
 #ifndef REQSRV_PLATFORM_PROGRAM_STOP_H
 #define REQSRV_PLATFORM_PROGRAM_STOP_H
 
-#include "dos.h"
+#include "seam/dos.h"
 
 // The code of the first failed file operation since the last check, or 0.
 // The text files set it; the check reads it.

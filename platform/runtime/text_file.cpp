@@ -1,5 +1,5 @@
 #include "text_file.h"
-#include "dos_codes.h"
+#include "seam/dos_codes.h"
 
 enum : char {
     carriageReturn = 0x0D,

@@ -3,8 +3,8 @@
 #ifndef REQSRV_PLATFORM_TEXT_FILE_H
 #define REQSRV_PLATFORM_TEXT_FILE_H
 
-#include "bounded_text.h"
-#include "dos.h"
+#include "text/bounded_text.h"
+#include "seam/dos.h"
 #include "program_stop.h"
 
 enum FileState : uint8_t {

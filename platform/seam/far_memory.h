@@ -23,7 +23,7 @@
 #include <stdint.h>
 
 #include "compiler.h"
-#include "target_compiler.h"
+#include "build_target.h"
 
 #ifndef TARGET_FAR_ACCESSORS
 

@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "target_compiler.h"
+#include "build_target.h"
 
 // The longest path the target takes, the longest command tail it passes a
 // child, and the longest file name before its extension and extension that

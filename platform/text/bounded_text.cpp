@@ -1,6 +1,6 @@
 #include "bounded_text.h"
 
-#include "compiler.h"
+#include "seam/compiler.h"
 
 TextSpan literal(const char* nulTerminated)
 {

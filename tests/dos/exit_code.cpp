@@ -1,7 +1,7 @@
 // Ends with the exit code written in decimal on its command line and shows
 // the command tail on standard output: the runner's own check.
-#include "core_callbacks.h"
-#include "dos.h"
+#include "seam/core_callbacks.h"
+#include "seam/dos.h"
 
 void programMain()
 {

@@ -1,6 +1,6 @@
 // A stand-in packer that ends at once with exit code 3 and does nothing.
-#include "core_callbacks.h"
-#include "dos.h"
+#include "seam/core_callbacks.h"
+#include "seam/dos.h"
 
 void programMain()
 {

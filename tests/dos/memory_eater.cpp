@@ -3,8 +3,8 @@
 // the tail, and ends with that program's exit code: a child that finds
 // only so much memory.
 #include "child_command.h"
-#include "core_callbacks.h"
-#include "dos.h"
+#include "seam/core_callbacks.h"
+#include "seam/dos.h"
 #include "dos_target.h"
 
 enum : uint16_t {

@@ -6,10 +6,10 @@
 //   parentenv    paragraphs of its parent's environment block
 // A block's size is the word at 3 in its memory control block, the
 // paragraph just below the block.
-#include "core_callbacks.h"
-#include "dos.h"
+#include "seam/core_callbacks.h"
+#include "seam/dos.h"
 #include "dos_target.h"
-#include "far_memory.h"
+#include "seam/far_memory.h"
 
 enum : uint16_t {
     parentPspField = 0x16,

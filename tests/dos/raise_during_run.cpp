@@ -6,8 +6,8 @@
 // it when the handler answers "fail" (carry, code 83); after int 23h, should
 // the handler return, the open goes on. Ends with the program's exit code.
 #include "child_command.h"
-#include "core_callbacks.h"
-#include "dos.h"
+#include "seam/core_callbacks.h"
+#include "seam/dos.h"
 #include "dos_target.h"
 
 enum : uint16_t {

@@ -1,7 +1,7 @@
 // A stand-in packer that writes the command tail it was given to TAIL.TXT
 // in the current directory and does nothing else.
-#include "core_callbacks.h"
-#include "dos.h"
+#include "seam/core_callbacks.h"
+#include "seam/dos.h"
 
 void programMain()
 {

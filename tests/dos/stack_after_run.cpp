@@ -9,10 +9,10 @@
 // DOS does not clear a freed block, so the dead program's memory can still
 // be read where it was.
 #include "child_command.h"
-#include "core_callbacks.h"
-#include "dos.h"
+#include "seam/core_callbacks.h"
+#include "seam/dos.h"
 #include "dos_target.h"
-#include "far_memory.h"
+#include "seam/far_memory.h"
 
 enum : uint16_t {
     stackSize = 2048,

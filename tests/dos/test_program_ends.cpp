@@ -1,7 +1,7 @@
 // The ends that the DOS start-up's handlers lead to, for the test programs:
 // they take none of the program's own stops and only end with the code.
-#include "core_callbacks.h"
-#include "dos.h"
+#include "seam/core_callbacks.h"
+#include "seam/dos.h"
 
 void onDivideError(const void*)
 {

@@ -1,7 +1,7 @@
 // A stand-in packer that writes the 18 vectors it found in force at its
 // start to VECTORS.TXT in the current directory, one line each, and does
 // nothing else: it changes no vector, so 23h and 24h stay as it found them.
-#include "core_callbacks.h"
+#include "seam/core_callbacks.h"
 #include "vector_table.h"
 
 static char lines[testedVectorCount * vectorLineLength];

@@ -4,7 +4,7 @@
 #ifndef REQSRV_TESTS_DOS_VECTOR_TABLE_H
 #define REQSRV_TESTS_DOS_VECTOR_TABLE_H
 
-#include "dos.h"
+#include "seam/dos.h"
 
 const uint8_t testedVectorCount = 18;
 const uint8_t testedVectors[testedVectorCount] = {

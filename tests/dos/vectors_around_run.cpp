@@ -3,7 +3,7 @@
 // ("before" and a line each) and after it ("after" and a line each), the
 // program's own output between them. Ends with the program's exit code.
 #include "child_command.h"
-#include "core_callbacks.h"
+#include "seam/core_callbacks.h"
 #include "dos_target.h"
 #include "vector_table.h"
 

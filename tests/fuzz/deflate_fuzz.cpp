@@ -12,7 +12,7 @@
 #include "archive_update.h"
 #include "deflate_memory.h"
 #include "deflate_stream.h"
-#include "far_memory.h"
+#include "seam/far_memory.h"
 #include "fuzz_check.h"
 #include "memory_seam.h"
 #include "pack_request.h"

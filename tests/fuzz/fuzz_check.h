@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "bounded_text.h"
+#include "text/bounded_text.h"
 
 void require(bool condition, const char* what);
 void requireSame(const char* what, const std::string& expected, const std::string& actual);

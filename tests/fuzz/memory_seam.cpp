@@ -1,6 +1,6 @@
 #include "memory_seam.h"
-#include "dos_codes.h"
-#include "target.h"
+#include "seam/dos_codes.h"
+#include "seam/target.h"
 
 #include <cstring>
 #include <map>

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "dos.h"
+#include "seam/dos.h"
 
 extern std::jmp_buf memoryStop;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "file_search.h"
+#include "runtime/file_search.h"
 #include "fuzz_check.h"
 #include "memory_seam.h"
 

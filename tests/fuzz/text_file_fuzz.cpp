@@ -8,7 +8,7 @@
 #include "fuzz_check.h"
 #include "line_model.h"
 #include "memory_seam.h"
-#include "text_file.h"
+#include "runtime/text_file.h"
 
 static TextFile file;
 static char line[255];

@@ -1,5 +1,5 @@
-#include "environment.h"
-#include "file_search.h"
+#include "runtime/environment.h"
+#include "runtime/file_search.h"
 #include "scratch_folder.h"
 #include "text_helpers.h"
 

@@ -1,6 +1,6 @@
 // DOS paths resolved to host paths beneath the drives, and opened with no
 // link followed on the way.
-#include "dos_codes.h"
+#include "seam/dos_codes.h"
 #include "host_beneath.h"
 #include "host_drives.h"
 #include "scratch_folder.h"

@@ -1,6 +1,6 @@
-#include "program_stop.h"
+#include "runtime/program_stop.h"
 #include "scratch_folder.h"
-#include "text_file.h"
+#include "runtime/text_file.h"
 #include "text_helpers.h"
 
 #include <sys/stat.h>

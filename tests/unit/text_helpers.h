@@ -2,7 +2,7 @@
 #ifndef REQSRV_TESTS_TEXT_HELPERS_H
 #define REQSRV_TESTS_TEXT_HELPERS_H
 
-#include "bounded_text.h"
+#include "text/bounded_text.h"
 
 #include <string>
 

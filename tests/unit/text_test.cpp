@@ -1,4 +1,4 @@
-#include "bounded_text.h"
+#include "text/bounded_text.h"
 #include "plain_name.h"
 #include "text_helpers.h"
 

@@ -1,6 +1,6 @@
 #include "archive_update.h"
-#include "dos_codes.h"
-#include "bounded_text.h"
+#include "seam/dos_codes.h"
+#include "text/bounded_text.h"
 
 #include "deflate_memory.h"
 #include "deflate_stream.h"

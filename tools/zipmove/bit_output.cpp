@@ -1,6 +1,6 @@
 #include "bit_output.h"
 
-#include "compiler.h"
+#include "seam/compiler.h"
 #include "file_io.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #ifndef ZIPMOVE_BIT_OUTPUT_H
 #define ZIPMOVE_BIT_OUTPUT_H
 
-#include "dos.h"
+#include "seam/dos.h"
 
 void startBitOutput(DosHandle handle, uint32_t limit);
 // count is at most 16.

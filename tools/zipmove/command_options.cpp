@@ -1,6 +1,6 @@
 #include "command_options.h"
-#include "environment.h"
-#include "words.h"
+#include "runtime/environment.h"
+#include "text/words.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #ifndef ZIPMOVE_COMMAND_OPTIONS_H
 #define ZIPMOVE_COMMAND_OPTIONS_H
 
-#include "bounded_text.h"
+#include "text/bounded_text.h"
 
 // Levels 1 to 8 deflate fast (more work from 1 up), 9 the smallest.
 const uint8_t defaultLevel = 6;

@@ -1,6 +1,6 @@
 #include "deflate_memory.h"
 #include "command_options.h"
-#include "dos.h"
+#include "seam/dos.h"
 
 DeflateMemory deflateMemory;
 

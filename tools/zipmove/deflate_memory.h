@@ -5,7 +5,7 @@
 #ifndef ZIPMOVE_DEFLATE_MEMORY_H
 #define ZIPMOVE_DEFLATE_MEMORY_H
 
-#include "far_memory.h"
+#include "seam/far_memory.h"
 
 struct DeflateMemory {
     // 32 KiB of history and up to 32 KiB of bytes ahead of it.

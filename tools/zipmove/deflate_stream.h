@@ -5,7 +5,7 @@
 #define ZIPMOVE_DEFLATE_STREAM_H
 
 #include "command_options.h"
-#include "dos.h"
+#include "seam/dos.h"
 
 enum DeflateOutcome : uint8_t {
     deflateDone,

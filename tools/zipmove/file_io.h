@@ -3,7 +3,7 @@
 #ifndef ZIPMOVE_FILE_IO_H
 #define ZIPMOVE_FILE_IO_H
 
-#include "dos.h"
+#include "seam/dos.h"
 
 // False on an error or when fewer bytes were there.
 bool readWhole(DosHandle handle, void* bytes, uint16_t size);

@@ -1,5 +1,5 @@
 #include "old_archive.h"
-#include "letter_case.h"
+#include "text/letter_case.h"
 
 #include "file_io.h"
 #include "path_names.h"

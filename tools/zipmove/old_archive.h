@@ -5,7 +5,7 @@
 #ifndef ZIPMOVE_OLD_ARCHIVE_H
 #define ZIPMOVE_OLD_ARCHIVE_H
 
-#include "dos.h"
+#include "seam/dos.h"
 #include "zip_format.h"
 
 enum class ArchiveProblem : uint8_t {

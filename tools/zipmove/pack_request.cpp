@@ -1,6 +1,6 @@
 #include "pack_request.h"
 #include "command_options.h"
-#include "words.h"
+#include "text/words.h"
 
 namespace {
 

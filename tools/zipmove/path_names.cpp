@@ -1,5 +1,5 @@
 #include "path_names.h"
-#include "letter_case.h"
+#include "text/letter_case.h"
 
 namespace {
 

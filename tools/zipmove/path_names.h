@@ -3,7 +3,7 @@
 #ifndef ZIPMOVE_PATH_NAMES_H
 #define ZIPMOVE_PATH_NAMES_H
 
-#include "dos.h"
+#include "seam/dos.h"
 
 // Room for the longest path the target takes, an added extension and the NUL.
 const uint16_t pathCapacity = targetPathLimit + 5;

@@ -26,8 +26,8 @@
 // With every code but 0 and 6 the archive and FILE are as they were,
 // except for code 5 with the temporary name, and one line tells why.
 #include "archive_update.h"
-#include "core_callbacks.h"
-#include "dos.h"
+#include "seam/core_callbacks.h"
+#include "seam/dos.h"
 #include "pack_request.h"
 
 namespace {
