@@ -1,5 +1,6 @@
 #include "text_file.h"
 #include "dos_codes.h"
+#include "path_characters.h"
 
 uint16_t ioResult;
 
@@ -22,7 +23,7 @@ void raiseIoFailure(uint16_t code)
 static bool lastPartFits(TextSpan name)
 {
     uint16_t start = name.length;
-    while (start > 0 && name.bytes[start - 1] != '\\' && name.bytes[start - 1] != '/' && name.bytes[start - 1] != ':')
+    while (start > 0 && !endsDirectoryOrDrive(name.bytes[start - 1]))
         --start;
     uint16_t before = 0;
     uint16_t after = 0;

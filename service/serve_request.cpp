@@ -4,6 +4,7 @@
 #include "core_callbacks.h"
 #include "interrupt_vectors.h"
 #include "packing.h"
+#include "path_characters.h"
 #include "program_stop.h"
 #include "report.h"
 #include "server_settings.h"
@@ -29,7 +30,7 @@ static void awaitOutputTurn(TextSpan outputDir)
     uint16_t length = outputDir.length;
     while (length > 0) {
         char last = outputDir.bytes[length - 1];
-        if (last == '\\' || last == '/' || last == ':')
+        if (endsDirectoryOrDrive(last))
             break;
         --length;
     }

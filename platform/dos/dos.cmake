@@ -24,7 +24,7 @@ set(DOS_CODE_FLAGS
     -fno-tree-loop-distribute-patterns
     -mpreferred-stack-boundary=2 -malign-data=abi -fomit-frame-pointer
     -mregparm=3 -mrtd -flto)
-set(DOS_WARNING_FLAGS -Wall -Wextra)
+set(DOS_WARNING_FLAGS -Wall -Wextra -Wshadow)
 if(REQSRV_WERROR)
     list(APPEND DOS_WARNING_FLAGS -Werror)
 endif()
