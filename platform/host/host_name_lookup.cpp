@@ -119,7 +119,10 @@ int openListing(const char* directory)
     return openOwnDirectory(directory, O_RDONLY | O_DIRECTORY);
 }
 
-// Raw directory records as getdents64 hands them out, a block at a time.
+// Raw directory records as getdents64 hands them out, a block at a time,
+// into fixed storage. Not readdir: opendir takes its buffer from the heap,
+// and a whole job of the service allocates nothing (the memory check counts
+// its heap allocations).
 // The kernel lays each one out as: the 64-bit inode, the 64-bit offset of
 // the next record, the 16-bit length of this record, the 8-bit entry type,
 // then the name and its NUL.
