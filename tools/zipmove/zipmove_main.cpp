@@ -29,6 +29,7 @@
 
 namespace {
 
+// The run's request, static as the rest of the run's data.
 PackRequest request;
 
 enum : uint8_t {
@@ -60,7 +61,7 @@ void say(const char* text)
     dosTerminate(code);
 }
 
-[[noreturn]] void report(PackFailure failure)
+[[noreturn]] void report(PackFailure failure, ArchiveProblem problem)
 {
     switch (failure) {
     case PackFailure::none:
@@ -74,7 +75,7 @@ void say(const char* text)
     case PackFailure::outOfMemory:
         stop(exitOutOfMemory, "zipmove: not enough memory to compress ", request.file);
     case PackFailure::archiveUnusable:
-        stop(exitArchiveUnusable, "zipmove: not a usable ZIP archive: ", request.archive, packProblemText());
+        stop(exitArchiveUnusable, "zipmove: not a usable ZIP archive: ", request.archive, archiveProblemText(problem));
     case PackFailure::archiveUnwritable:
         stop(exitArchiveUnwritable, "zipmove: cannot write ", request.temporary);
     case PackFailure::noTemporaryName:
@@ -102,5 +103,7 @@ void programMain()
     const char* tail = dosCommandTail(&length);
     if (!readPackRequest(tail, length, &request))
         stop(exitUsage, "usage: zipmove [-m] ARCHIVE FILE", "");
-    report(packFile(request));
+    ArchiveProblem problem = ArchiveProblem::none;
+    PackFailure failure = packFile(request, &problem);
+    report(failure, problem);
 }
