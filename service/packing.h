@@ -7,7 +7,9 @@
 
 // Erases an old archive "!-" + tag + ".zip" (through archiveFile), then
 // runs "pkzip.exe", found along the search path, with "-m" and the report's
-// name twice. Returns whether or not a packer was found or did its work.
+// name twice. Gives nothing back: when no packer is found, the tail would
+// not pass whole or the packer cannot be started, the report stays where it
+// is and the run goes on. A failed erase stops the program.
 void packReport(TextFile& archiveFile, TextSpan outputDir, TextSpan requesterTag, TextSpan reportName);
 
 #endif

@@ -5,6 +5,7 @@
 #include "runtime/interrupt_vectors.h"
 #include "packing.h"
 #include "runtime/program_stop.h"
+#include "text/path_characters.h"
 #include "report.h"
 #include "server_settings.h"
 #include "service_request.h"
@@ -29,7 +30,7 @@ static void awaitOutputTurn(TextSpan outputDir)
     uint16_t length = outputDir.length;
     while (length > 0) {
         char last = outputDir.bytes[length - 1];
-        if (last == '\\' || last == '/' || last == ':')
+        if (endsDirectoryOrDrive(last))
             break;
         --length;
     }

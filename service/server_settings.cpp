@@ -1,13 +1,14 @@
 #include "server_settings.h"
 #include "seam/dos_codes.h"
+#include "text/path_characters.h"
 
 #include "runtime/program_stop.h"
 
-static BoundedText<255> line;
+typedef BoundedText<255> SettingsLine;
 
 // Lines beginning with "#" are comments; every other line, an empty one
-// too, counts.
-static void readCountedLine(TextFile& file, int& counted, int wanted)
+// too, counts. The last line read is left in line.
+static void readCountedLine(TextFile& file, SettingsLine& line, int& counted, int wanted)
 {
     while (counted < wanted) {
         bool ended = atEndOfFile(file);
@@ -25,11 +26,11 @@ static void readCountedLine(TextFile& file, int& counted, int wanted)
 
 // "\" is appended to a line that does not end in a separator ("\" or "/"),
 // before the cut to 70.
-static void formDirectory(BoundedText<70>& directory)
+static void formDirectory(TextSpan line, BoundedText<70>& directory)
 {
-    store(directory, span(line));
+    store(directory, line);
     char last = line.length > 0 ? line.bytes[line.length - 1] : 0;
-    if (last != '\\' && last != '/') {
+    if (!isDirectorySeparator(last)) {
         if (line.length < 70)
             appendCharacter(directory, '\\');
     }
@@ -37,14 +38,17 @@ static void formDirectory(BoundedText<70>& directory)
 
 void readServerSettings(TextFile& file, ServerSettings& settings)
 {
+    // Static working storage: on the DOS stack of 2,048 bytes this line
+    // alone would more than double the run's deepest use.
+    static SettingsLine line;
     bindFile(file, literal("init.srv"));
     openForReading(file);
     stopOnIoFailure();
     int counted = 0;
-    readCountedLine(file, counted, 6);
-    formDirectory(settings.messageRoot);
-    readCountedLine(file, counted, 9);
-    formDirectory(settings.outputDir);
+    readCountedLine(file, line, counted, 6);
+    formDirectory(span(line), settings.messageRoot);
+    readCountedLine(file, line, counted, 9);
+    formDirectory(span(line), settings.outputDir);
     closeFile(file);
     stopOnIoFailure();
 }

@@ -3,8 +3,6 @@
 #include "plain_name.h"
 #include "runtime/program_stop.h"
 
-static BoundedText<255> requesterLine;
-
 void collectRequesterTag(TextSpan line, BoundedText<6>& tag)
 {
     clear(tag);
@@ -31,6 +29,9 @@ static void dropCutToken(BoundedText<255>& list, LineCut lineCut)
 
 void readServiceRequest(TextFile& file, TextSpan name, ServiceRequest& request)
 {
+    // Static working storage: on the DOS stack of 2,048 bytes this line
+    // alone would more than double the run's deepest use.
+    static BoundedText<255> requesterLine;
     bindFile(file, name);
     openForReading(file);
     stopOnIoFailure();

@@ -15,7 +15,7 @@ folders="-I. -Iplatform -Iservice -Iplatform/dos"
 failed=0
 for file in $(find service platform tools -name '*.cpp' -not -path 'platform/host/*' -not -path 'platform/dos/*' | sort); do
     # shellcheck disable=SC2086 # one word a flag
-    if ! g++ -std=c++17 $flags -fno-lto -Wall -Wextra -Werror $folders -c "$file" -o /dev/null; then
+    if ! g++ -std=c++17 $flags -fno-lto -Wall -Wextra -Wshadow -Werror $folders -c "$file" -o /dev/null; then
         echo "not freestanding: $file"
         failed=1
     fi

@@ -8,7 +8,8 @@ enum : uint16_t {
     directoryBufferSize = 64,
 };
 
-// 47h always writes up to 64 bytes, whatever the caller's capacity.
+// 47h always writes up to 64 bytes, whatever the caller's capacity: static
+// working storage, kept off the DOS stack of 2,048 bytes.
 static char directoryBuffer[directoryBufferSize];
 
 uint8_t dosCurrentDrive()

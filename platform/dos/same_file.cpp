@@ -8,7 +8,8 @@ enum : uint16_t {
     trueNameSize = 128,
 };
 
-// 60h writes up to 128 bytes.
+// 60h writes up to 128 bytes: static working storage, kept off the DOS
+// stack of 2,048 bytes.
 static char firstName[trueNameSize];
 static char secondName[trueNameSize];
 

@@ -23,8 +23,6 @@ using namespace host;
 
 namespace {
 
-HostPath directoryPath;
-
 // The most descriptors looked at when /proc cannot list them.
 const long scanLimit = 65536;
 
@@ -63,7 +61,7 @@ int inheritedDescriptor(const struct stat& directory)
 }
 
 // The host path of the directory that holds the archive.
-bool archiveDirectory(const char* archive)
+bool archiveDirectory(const char* archive, HostPath directoryPath)
 {
     if (resolvePath(archive, directoryPath) != 0)
         return false;
@@ -84,8 +82,9 @@ bool archiveDirectory(const char* archive)
 // waiting ends the wait; the next file call takes it up.
 void dosAwaitArchiveTurn(const char* archive)
 {
+    HostPath directoryPath;
     struct stat directory;
-    if (!archiveDirectory(archive) || stat(directoryPath, &directory) != 0)
+    if (!archiveDirectory(archive, directoryPath) || stat(directoryPath, &directory) != 0)
         return;
     int descriptor = inheritedDescriptor(directory);
     if (descriptor < 0)

@@ -5,15 +5,10 @@
 
 namespace host {
 
-namespace {
-
-// The directory's canonical form, which the drive map's roots are in.
-HostPath canonicalPath;
-
-}
-
 bool dosFormOf(const char* hostDirectory, size_t length, char* dosPath, size_t capacity)
 {
+    // The directory's canonical form, which the drive map's roots are in.
+    HostPath canonicalPath;
     long canonicalLength = canonicalForm(hostDirectory, length, canonicalPath);
     if (canonicalLength < 0)
         return false;

@@ -2,6 +2,7 @@
 #include "seam/dos_codes.h"
 #include "host_name_lookup.h"
 #include "text/letter_case.h"
+#include "text/path_characters.h"
 
 #include "host_path_walk.h"
 
@@ -30,23 +31,10 @@ Drive drives[driveCount];
 const int noDrive = -1;
 int current = noDrive;
 
-// The current directory below the current drive's root as "/A/B", and the
-// path being resolved in the same form; both empty at the root.
+// The current directory below the current drive's root as "/A/B"; empty
+// at the root.
 char currentPath[hostPathCapacity];
 size_t currentPathLength;
-char logicalPath[hostPathCapacity];
-size_t logicalPathLength;
-
-// Room for the current directory as the C library gives it, for a mapped
-// directory's canonical form, and for what realpath makes of a path.
-HostPath workingDirectory;
-HostPath mappedRoot;
-HostPath resolved;
-
-bool isSeparator(char c)
-{
-    return c == '\\' || c == '/';
-}
 
 bool isDotDot(const char* name, size_t length)
 {
@@ -75,6 +63,7 @@ void mapDrive(const char* entry, size_t length)
     Drive& drive = drives[letter - 'A'];
     if (drive.mapped)
         refuseDriveMap(entry, length, "the drive is mapped twice");
+    HostPath mappedRoot;
     long rootLength = canonicalForm(entry + 2, length - 2, mappedRoot);
     if (rootLength < 0 || !isDirectory(mappedRoot))
         refuseDriveMap(entry, length, "no such directory");
@@ -115,13 +104,13 @@ bool isBelow(const Drive& drive, const char* path, size_t length)
     return length == drive.rootLength || path[drive.rootLength] == '/';
 }
 
-// The components of a DOS path, after the drive, onto logicalPath; ".."
-// never climbs above the drive's root.
-bool addDosComponents(const char* rest)
+// The components of a DOS path, after the drive, onto a path in the form
+// of currentPath; ".." never climbs above the drive's root.
+bool addDosComponents(const char* rest, HostPath logicalPath, size_t& logicalPathLength)
 {
     const char* start = rest;
     for (const char* c = rest;; ++c) {
-        if (*c != 0 && !isSeparator(*c))
+        if (*c != 0 && !isDirectorySeparator(*c))
             continue;
         size_t length = static_cast<size_t>(c - start);
         if (isDotDot(start, length)) {
@@ -148,6 +137,7 @@ long canonicalForm(const char* path, size_t length, HostPath form)
     // as it is.
     memcpy(form, path, length);
     form[length] = 0;
+    HostPath resolved;
     if (realpath(form, resolved) == nullptr)
         return static_cast<long>(length);
     if (strcmp(resolved, "/") == 0)
@@ -211,7 +201,7 @@ void setUpDrives()
 {
     setUpNameLookup();
     readDriveMap();
-    char* directory = workingDirectory;
+    HostPath directory;
     if (getcwd(directory, hostPathCapacity) == nullptr)
         return;
     size_t length = strlen(directory);
@@ -257,13 +247,15 @@ uint16_t resolveHostPath(const char* dosPath, LastLink lastLink, HostPath hostPa
     if (!driveMapped(drive))
         return codePathNotFound;
 
-    logicalPathLength = 0;
-    if (!isSeparator(rest[0]) && drive == current) {
+    // The path being resolved, in the form of currentPath.
+    HostPath logicalPath;
+    size_t logicalPathLength = 0;
+    if (!isDirectorySeparator(rest[0]) && drive == current) {
         memcpy(logicalPath, currentPath, currentPathLength);
         logicalPathLength = currentPathLength;
     }
     logicalPath[logicalPathLength] = 0;
-    if (!addDosComponents(rest))
+    if (!addDosComponents(rest, logicalPath, logicalPathLength))
         return codePathNotFound;
     return walkBeneath(drive, logicalPath, logicalPathLength, lastLink, hostPath, end);
 }

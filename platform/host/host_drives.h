@@ -1,8 +1,8 @@
 // DOS drive letters over host directories. REQSRV_DRIVES maps letters to
 // directories ("C=/srv/bbs;D=/mnt/d"); without it C: is the host's root.
 // A DOS path resolves component by component beneath its drive's
-// directory, as host_path_walk.h does. Every path lives in fixed static
-// storage: nothing here allocates.
+// directory, as host_path_walk.h does. Every path lives in a fixed-size
+// array: nothing here allocates.
 #ifndef REQSRV_PLATFORM_HOST_HOST_DRIVES_H
 #define REQSRV_PLATFORM_HOST_HOST_DRIVES_H
 

@@ -22,13 +22,6 @@ using namespace host;
 
 namespace {
 
-// The host paths of the one or two names a call takes, and what they end in.
-HostPath hostPath;
-HostPath hostTarget;
-HostPath hostFollowed;
-PathEnd pathEnd;
-PathEnd targetEnd;
-
 // Resolves the name, refusing one longer than a DOS name may be here. What
 // is created, erased or renamed is a link itself, never what it points to.
 uint16_t hostPathOf(const char* path, LastLink lastLink, HostPath hostPath, PathEnd* end)
@@ -68,7 +61,7 @@ bool isReadOnly(const struct stat& status)
     return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-uint16_t openResolved(int flags, DosHandle* handle)
+uint16_t openResolved(char* hostPath, const PathEnd& pathEnd, int flags, DosHandle* handle)
 {
     int descriptor = openBeneath(hostPath, flags, 0666);
     if (descriptor < 0)
@@ -93,6 +86,8 @@ uint16_t dosCreate(const char* path, DosHandle* handle)
     uint16_t injected;
     if (failureInjected("create", path, &injected))
         return injected;
+    HostPath hostPath;
+    PathEnd pathEnd;
     if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
         return code;
     // A file is created, never written through a link: a link of the
@@ -103,7 +98,7 @@ uint16_t dosCreate(const char* path, DosHandle* handle)
     } else if (pathEnd.exists && (S_ISDIR(pathEnd.status.st_mode) || isReadOnly(pathEnd.status))) {
         return codeAccessDenied;
     }
-    return openResolved(O_WRONLY | O_CREAT | O_TRUNC, handle);
+    return openResolved(hostPath, pathEnd, O_WRONLY | O_CREAT | O_TRUNC, handle);
 }
 
 uint16_t dosOpenForReading(const char* path, DosHandle* handle)
@@ -113,9 +108,11 @@ uint16_t dosOpenForReading(const char* path, DosHandle* handle)
     uint16_t injected;
     if (failureInjected("open", path, &injected))
         return injected;
+    HostPath hostPath;
+    PathEnd pathEnd;
     if (uint16_t code = hostPathOf(path, LastLink::follow, hostPath, &pathEnd))
         return code;
-    return openResolved(O_RDONLY, handle);
+    return openResolved(hostPath, pathEnd, O_RDONLY, handle);
 }
 
 uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count)
@@ -176,6 +173,8 @@ uint16_t dosDelete(const char* path)
     uint16_t injected;
     if (failureInjected("delete", path, &injected))
         return injected;
+    HostPath hostPath;
+    PathEnd pathEnd;
     if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
         return code;
     if (!pathEnd.exists)
@@ -192,6 +191,10 @@ uint16_t dosRename(const char* from, const char* to)
     uint16_t injected;
     if (failureInjected("rename", from, &injected))
         return injected;
+    HostPath hostPath;
+    PathEnd pathEnd;
+    HostPath hostTarget;
+    PathEnd targetEnd;
     if (uint16_t code = hostPathOf(from, LastLink::keep, hostPath, &pathEnd))
         return code;
     if (uint16_t code = hostPathOf(to, LastLink::keep, hostTarget, &targetEnd))
@@ -200,6 +203,7 @@ uint16_t dosRename(const char* from, const char* to)
         return missingOrError(hostPath, pathEnd, ENOENT);
     // The new name must name no file. A link there that leads out of the
     // drives names none, and the rename replaces the link itself.
+    HostPath hostFollowed;
     PathEnd followed;
     uint16_t target = hostPathOf(to, LastLink::follow, hostFollowed, &followed);
     if (target == 0 ? followed.exists : target != codeFileNotFound)
@@ -258,6 +262,8 @@ uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
     uint16_t injected;
     if (failureInjected("attributes", path, &injected))
         return injected;
+    HostPath hostPath;
+    PathEnd pathEnd;
     if (uint16_t code = hostPathOf(path, LastLink::followToProgram, hostPath, &pathEnd))
         return code;
     if (!pathEnd.exists)
@@ -301,9 +307,11 @@ uint16_t dosCreateNew(const char* path, DosHandle* handle)
     uint16_t injected;
     if (failureInjected("create new", path, &injected))
         return injected;
+    HostPath hostPath;
+    PathEnd pathEnd;
     if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
         return code;
-    return openResolved(O_WRONLY | O_CREAT | O_EXCL, handle);
+    return openResolved(hostPath, pathEnd, O_WRONLY | O_CREAT | O_EXCL, handle);
 }
 
 // The checks are those of erasing to; rename(2) then puts from in its place
@@ -313,6 +321,10 @@ uint16_t dosReplaceFile(const char* from, const char* to)
     uint16_t injected;
     if (failureInjected("replace", to, &injected))
         return injected;
+    HostPath hostPath;
+    PathEnd pathEnd;
+    HostPath hostTarget;
+    PathEnd targetEnd;
     if (uint16_t code = hostPathOf(from, LastLink::keep, hostPath, &pathEnd))
         return code;
     if (uint16_t code = hostPathOf(to, LastLink::keep, hostTarget, &targetEnd))

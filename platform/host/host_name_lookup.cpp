@@ -119,7 +119,10 @@ int openListing(const char* directory)
     return openOwnDirectory(directory, O_RDONLY | O_DIRECTORY);
 }
 
-// Raw directory records as getdents64 hands them out, a block at a time.
+// Raw directory records as getdents64 hands them out, a block at a time,
+// into fixed storage. Not readdir: opendir takes its buffer from the heap,
+// and a whole job of the service allocates nothing (the memory check counts
+// its heap allocations).
 // The kernel lays each one out as: the 64-bit inode, the 64-bit offset of
 // the next record, the 16-bit length of this record, the 8-bit entry type,
 // then the name and its NUL.
@@ -176,17 +179,18 @@ Listing indexFolder(uint32_t folder, const char* directory)
     return listed ? Listing::indexed : Listing::refused;
 }
 
-char bestEntry[NAME_MAX + 1];
+// Room for an entry's name and its NUL.
+typedef char EntryName[NAME_MAX + 1];
 
-// The case-blind match first in byte order, one listing through, for a
-// folder the index has no room for.
-Lookup scanFolder(const char* directory, const char* name, size_t nameLength)
+// The case-blind match first in byte order into best, one listing through,
+// for a folder the index has no room for.
+Lookup scanFolder(const char* directory, const char* name, size_t nameLength, EntryName best)
 {
     bool found = false;
     TextSpan wanted = spanOf(name, nameLength);
     bool listed = eachName(directory, [&](const char* entry) {
-        if (sameIgnoringCase(literal(entry), wanted) && (!found || strcmp(entry, bestEntry) < 0)) {
-            memcpy(bestEntry, entry, nameLength + 1);
+        if (sameIgnoringCase(literal(entry), wanted) && (!found || strcmp(entry, best) < 0)) {
+            memcpy(best, entry, nameLength + 1);
             found = true;
         }
         return true;
@@ -196,21 +200,21 @@ Lookup scanFolder(const char* directory, const char* name, size_t nameLength)
     return listed ? Lookup::missing : Lookup::refused;
 }
 
-// The case-blind match first in byte order into bestEntry.
-Lookup caseBlindEntry(uint32_t folder, const char* directory, const char* name, size_t nameLength)
+// The case-blind match first in byte order into best.
+Lookup caseBlindEntry(uint32_t folder, const char* directory, const char* name, size_t nameLength, EntryName best)
 {
     Folder* known = folder == 0 ? nullptr : &folders[folder - 1];
     if (known != nullptr && known->listing == Listing::unread)
         known->listing = indexFolder(folder, directory);
     if (known == nullptr || known->listing == Listing::tooLarge)
-        return scanFolder(directory, name, nameLength);
+        return scanFolder(directory, name, nameLength, best);
     if (known->listing == Listing::refused)
         return Lookup::refused;
     NameSlot& slot = slotFor(nameIndex, folder, name, nameLength);
     if (slot.folder == 0)
         return Lookup::missing;
-    memcpy(bestEntry, namePool + slot.at, nameLength);
-    bestEntry[nameLength] = 0;
+    memcpy(best, namePool + slot.at, nameLength);
+    best[nameLength] = 0;
     return Lookup::found;
 }
 
@@ -238,9 +242,6 @@ void bind(uint32_t folder, const char* name, const char* entry, size_t length)
     else
         memcpy(namePool + slot.at, entry, length);
 }
-
-char upperName[NAME_MAX + 1];
-char variant[NAME_MAX + 1];
 
 // Trying every case of a name costs a lookup each, reading a folder about
 // a lookup for every 32 bytes of its size: a name of few letters in a
@@ -271,8 +272,9 @@ bool triesCases(const Folder* folder, const struct stat& directory, size_t lette
 // ever more of its letters from the right made lower case, as they sort:
 // the first one there is the case-blind match first in byte order. Each
 // is looked up in the directory itself, not along the whole path again.
+// The case tried last is left in variant.
 bool firstCase(HostPath path, size_t& length, const char* name, size_t nameLength, const size_t* places,
-               size_t letters, struct stat* status)
+               size_t letters, struct stat* status, EntryName variant)
 {
     int directory = openOwnDirectory(length == 0 ? "/" : path, O_PATH | O_DIRECTORY);
     bool found = false;
@@ -293,21 +295,21 @@ bool firstCase(HostPath path, size_t& length, const char* name, size_t nameLengt
     return found && appendComponent(path, length, hostPathCapacity, variant, nameLength);
 }
 
-// The case-blind match first in byte order, for a name found neither as
-// written nor in upper case: by trying its cases, or from the index.
+// The case-blind match first in byte order into entry, for a name found
+// neither as written nor in upper case: by trying its cases, or from the
+// index.
 Lookup firstMatch(HostPath path, size_t& length, uint32_t folder, const struct stat& directory, const char* name,
-                  size_t nameLength, struct stat* status, const char** entry)
+                  size_t nameLength, struct stat* status, EntryName entry)
 {
     size_t places[mostLettersTried + 1];
     size_t letters = lettersOf(name, nameLength, places);
     if (triesCases(folder == 0 ? nullptr : &folders[folder - 1], directory, letters)) {
-        *entry = variant;
-        return firstCase(path, length, name, nameLength, places, letters, status) ? Lookup::found : Lookup::missing;
+        bool found = firstCase(path, length, name, nameLength, places, letters, status, entry);
+        return found ? Lookup::found : Lookup::missing;
     }
-    *entry = bestEntry;
-    Lookup found = caseBlindEntry(folder, length == 0 ? "/" : path, name, nameLength);
+    Lookup found = caseBlindEntry(folder, length == 0 ? "/" : path, name, nameLength, entry);
     // An entry gone since the folder was read is no longer there.
-    if (found == Lookup::found && !tryEntry(path, length, bestEntry, nameLength, status))
+    if (found == Lookup::found && !tryEntry(path, length, entry, nameLength, status))
         return Lookup::missing;
     return found;
 }
@@ -365,15 +367,18 @@ Lookup appendEntry(HostPath path, size_t& length, const struct stat& directory, 
         if (bound.folder != 0 && tryEntry(path, length, namePool + bound.at, nameLength, status))
             return Lookup::found;
     }
+    // The entry found when it is not the name as written: its upper-case
+    // form, or the case-blind match.
+    EntryName matched;
     const char* entry = name;
     Lookup found = Lookup::found;
     if (!tryEntry(path, length, name, nameLength, status)) {
         for (size_t i = 0; i < nameLength; ++i)
-            upperName[i] = upperCase(name[i]);
-        upperName[nameLength] = 0;
-        entry = upperName;
-        if (memcmp(upperName, name, nameLength) == 0 || !tryEntry(path, length, upperName, nameLength, status))
-            found = firstMatch(path, length, folder, directory, name, nameLength, status, &entry);
+            matched[i] = upperCase(name[i]);
+        matched[nameLength] = 0;
+        entry = matched;
+        if (memcmp(matched, name, nameLength) == 0 || !tryEntry(path, length, matched, nameLength, status))
+            found = firstMatch(path, length, folder, directory, name, nameLength, status, matched);
     }
     if (found == Lookup::found)
         bind(folder, name, entry, nameLength);

@@ -13,12 +13,6 @@ namespace {
 // As many links as the kernel follows in one path.
 const int linkLimit = 40;
 
-// The components of the links being followed ("/a/b"), and room to build
-// the next such text and to read a link's target.
-HostPath pending;
-HostPath nextPending;
-HostPath linkTarget;
-
 bool isDots(const char* name, size_t length, size_t count)
 {
     return length == count && memcmp(name, "..", count) == 0;
@@ -52,9 +46,11 @@ bool statusOf(const char* path, size_t length, struct stat* status)
 }
 
 // The link's target, then what was left of the links before it, as the
-// components still to walk; false when they do not fit.
-bool takeLinkTarget(const char* link, size_t& pendingLength, size_t& pendingAt)
+// components still to walk in pending; false when they do not fit.
+bool takeLinkTarget(const char* link, HostPath pending, size_t& pendingLength, size_t& pendingAt)
 {
+    HostPath linkTarget;
+    HostPath nextPending;
     ssize_t got = readlink(link, linkTarget, sizeof linkTarget);
     if (got <= 0 || static_cast<size_t>(got) >= sizeof linkTarget)
         return false;
@@ -98,6 +94,8 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
         return codePathNotFound;
     *end = PathEnd{true, false, directory};
     size_t at = 0;
+    // The components of the links being followed ("/a/b").
+    HostPath pending;
     size_t pendingLength = 0;
     size_t pendingAt = 0;
     int links = 0;
@@ -152,7 +150,7 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
             continue;
         }
         if (S_ISLNK(status.st_mode) && (!last || followLast)) {
-            if (++links > linkLimit || !takeLinkTarget(path, pendingLength, pendingAt))
+            if (++links > linkLimit || !takeLinkTarget(path, pending, pendingLength, pendingAt))
                 return codePathNotFound;
             length = directoryLength;
             if (pending[0] == '/')

@@ -31,10 +31,6 @@ uint16_t commandTailLength;
 char environmentBlock[32768];
 uint16_t environmentLength;
 
-// PATH in DOS form while it is made, and one of its host entries.
-char searchPath[sizeof environmentBlock];
-char searchEntry[hostPathCapacity];
-
 void recordCommandTail(int argc, char** argv)
 {
     size_t length = 0;
@@ -59,15 +55,15 @@ bool appendText(char* list, size_t& length, size_t capacity, const char* text, s
 
 // One entry of a host PATH in DOS form into searchEntry: a directory on no
 // mapped drive cannot be named and gives an empty form.
-size_t dosFormOfEntry(const char* entry, size_t length)
+size_t dosFormOfEntry(const char* entry, size_t length, HostPath searchEntry)
 {
     if (length == 0) {
         entry = ".";
         length = 1;
     }
     if (entry[0] == '/')
-        return dosFormOf(entry, length, searchEntry, sizeof searchEntry) ? strlen(searchEntry) : 0;
-    if (length >= sizeof searchEntry)
+        return dosFormOf(entry, length, searchEntry, hostPathCapacity) ? strlen(searchEntry) : 0;
+    if (length >= hostPathCapacity)
         return 0;
     for (size_t i = 0; i < length; ++i)
         searchEntry[i] = entry[i] == '/' ? '\\' : entry[i];
@@ -83,10 +79,11 @@ bool inDosForm(const char* value)
     return drive || strpbrk(value, ";\\") != nullptr;
 }
 
-// PATH in the DOS list form: ";" between entries, each a DOS path.
-// Directories on no mapped drive cannot be named and are left out. False
-// when the list does not fit in the block.
-bool dosSearchPath(const char* value, const char** list, size_t* length)
+// PATH in the DOS list form: ";" between entries, each a DOS path, in
+// *list: the value itself when it is in that form, else made in searchPath
+// (capacity bytes). Directories on no mapped drive cannot be named and are
+// left out. False when the list does not fit.
+bool dosSearchPath(const char* value, char* searchPath, size_t capacity, const char** list, size_t* length)
 {
     *list = value;
     *length = strlen(value);
@@ -94,14 +91,15 @@ bool dosSearchPath(const char* value, const char** list, size_t* length)
         return true;
     *list = searchPath;
     *length = 0;
+    HostPath searchEntry;
     for (const char* entry = value;; ++entry) {
         const char* end = strchr(entry, ':');
         size_t entryLength = end == nullptr ? strlen(entry) : static_cast<size_t>(end - entry);
-        size_t formLength = dosFormOfEntry(entry, entryLength);
+        size_t formLength = dosFormOfEntry(entry, entryLength, searchEntry);
         if (formLength > 0) {
-            if (*length > 0 && !appendText(searchPath, *length, sizeof searchPath, ";", 1))
+            if (*length > 0 && !appendText(searchPath, *length, capacity, ";", 1))
                 return false;
-            if (!appendText(searchPath, *length, sizeof searchPath, searchEntry, formLength))
+            if (!appendText(searchPath, *length, capacity, searchEntry, formLength))
                 return false;
         }
         if (end == nullptr)
@@ -128,9 +126,12 @@ bool addEnvironmentEntry(const char* entry)
 {
     if (strncmp(entry, "PATH=", 5) != 0)
         return addEnvironmentEntry(entry, strlen(entry), "", 0);
+    // No longer than the block it goes into.
+    char searchPath[sizeof environmentBlock];
     const char* list;
     size_t length;
-    return dosSearchPath(entry + 5, &list, &length) && addEnvironmentEntry("PATH=", 5, list, length);
+    return dosSearchPath(entry + 5, searchPath, sizeof searchPath, &list, &length) &&
+           addEnvironmentEntry("PATH=", 5, list, length);
 }
 
 // The variables the programs read: the search path, and the packer's own.
@@ -171,25 +172,27 @@ void recordEnvironment(const char* program)
 }
 
 // The child's arguments: its host path, then the words of the tail.
-HostPath childProgram;
-char childWords[256 * 2];
-char* childArguments[2 + 256 / 2];
+struct ChildArguments {
+    HostPath program;
+    char words[256 * 2];
+    char* list[2 + 256 / 2];
+};
 
-char** childArgumentsOf(const uint8_t* tail)
+// The list behind the program's path: the words of the tail, then null.
+void listChildArguments(const uint8_t* tail, ChildArguments& child)
 {
     TextSpan line{reinterpret_cast<const char*>(tail + 1), tail[0]};
     int words = countWords(line);
     size_t used = 0;
-    childArguments[0] = childProgram;
+    child.list[0] = child.program;
     for (int n = 1; n <= words; ++n) {
         TextSpan word = wordOf(line, n);
-        childArguments[n] = childWords + used;
-        memcpy(childWords + used, word.bytes, word.length);
+        child.list[n] = child.words + used;
+        memcpy(child.words + used, word.bytes, word.length);
         used += word.length;
-        childWords[used++] = 0;
+        child.words[used++] = 0;
     }
-    childArguments[words + 1] = nullptr;
-    return childArguments;
+    child.list[words + 1] = nullptr;
 }
 
 uint16_t spawnError(int error)
@@ -265,13 +268,14 @@ uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlB
     uint16_t injected;
     if (failureInjected("execute", program, &injected))
         return injected;
+    ChildArguments child;
     PathEnd end;
-    if (uint16_t code = resolveHostPath(program, LastLink::followToProgram, childProgram, &end))
+    if (uint16_t code = resolveHostPath(program, LastLink::followToProgram, child.program, &end))
         return code == codePathNotFound ? static_cast<uint16_t>(codeFileNotFound) : code;
-    char** arguments = childArgumentsOf(tail);
+    listChildArguments(tail, child);
     flushAllHandles();
     bool broken = false;
-    int error = runChild(childProgram, arguments, &broken);
+    int error = runChild(child.program, child.list, &broken);
     // A break while the child ran ends the run as a break does, now that
     // the child has ended; it is what the program's handler leads to.
     if (broken)

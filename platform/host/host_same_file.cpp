@@ -13,9 +13,6 @@ using namespace host;
 
 namespace {
 
-HostPath firstPath;
-HostPath secondPath;
-
 // False in *found when the name names no file.
 uint16_t fileStatus(const char* path, HostPath hostPath, struct stat* status, bool* found)
 {
@@ -40,6 +37,8 @@ uint16_t dosSameFile(const char* first, const char* second, bool* same)
     uint16_t injected;
     if (failureInjected("same file", first, &injected))
         return injected;
+    HostPath firstPath;
+    HostPath secondPath;
     struct stat firstStatus;
     struct stat secondStatus;
     bool firstFound = false;

@@ -16,17 +16,12 @@
 
 using namespace host;
 
-namespace {
-
-HostPath turnDirectory;
-
-}
-
 void dosAwaitTurn(const char* directory)
 {
     // A directory that cannot be resolved or opened gives no turn; the
     // report's create in it then fails and stops the run before anything
     // is written.
+    HostPath turnDirectory;
     if (resolvePath(directory, turnDirectory) != 0)
         return;
     // Without O_CLOEXEC: the packer keeps the descriptor, and with it the

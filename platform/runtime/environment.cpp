@@ -3,9 +3,10 @@
 
 #include "seam/dos.h"
 
-static BoundedText<32> key;
+typedef BoundedText<32> EntryKey;
 
-static void formKey(TextSpan name)
+// The name as an entry begins with it: cut to 31, upper case, then "=".
+static void formKey(TextSpan name, EntryKey& key)
 {
     clear(key);
     for (uint16_t i = 0; i < name.length && i < 31; ++i)
@@ -13,7 +14,7 @@ static void formKey(TextSpan name)
     appendCharacter(key, '=');
 }
 
-static bool entryBeginsWithKey(uint16_t entry)
+static bool entryBeginsWith(uint16_t entry, const EntryKey& key)
 {
     for (uint16_t i = 0; i < key.length; ++i) {
         if (dosEnvironmentByte(static_cast<uint16_t>(entry + i)) != static_cast<uint8_t>(key.bytes[i]))
@@ -25,11 +26,12 @@ static bool entryBeginsWithKey(uint16_t entry)
 char environmentValue(TextSpan name, BoundedText<255>& value)
 {
     clear(value);
-    formKey(name);
+    EntryKey key;
+    formKey(name, key);
     uint16_t entry = 0;
     while (dosEnvironmentByte(entry) != 0) {
         uint16_t place = entry;
-        if (entryBeginsWithKey(entry)) {
+        if (entryBeginsWith(entry, key)) {
             place = static_cast<uint16_t>(entry + key.length);
             for (uint8_t character; (character = dosEnvironmentByte(place)) != 0; ++place) {
                 if (!appendCharacter(value, static_cast<char>(character)))

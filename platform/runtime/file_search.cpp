@@ -1,25 +1,16 @@
 #include "file_search.h"
 #include "text/letter_case.h"
+#include "text/path_characters.h"
 
 #include "seam/dos.h"
 
 // Paths are built to the target's limit: one that does not fit is not found.
-static char pathForDos[targetPathLimit + 1];
-static PathText candidate;
-static PathText assembled;
-static PathText located;
-static char currentDirectory[targetPathLimit + 1];
-// Where each kept component of an expanded path begins.
-static uint8_t componentStart[targetPathLimit];
-
-// "\" and "/" both separate the parts of a path, as DOS itself takes them.
-static bool isSeparator(char character)
-{
-    return character == '\\' || character == '/';
-}
+// Each function's room for a path (80 bytes on DOS) is static working
+// storage of its own, kept off the DOS stack of 2,048 bytes.
 
 static bool exists(TextSpan path)
 {
+    static char pathForDos[targetPathLimit + 1];
     if (!copyAsPath(path, pathForDos, sizeof pathForDos))
         return false;
     uint8_t attributes = 0;
@@ -28,19 +19,22 @@ static bool exists(TextSpan path)
     return (attributes & (attributeDirectory | attributeVolumeLabel)) == 0;
 }
 
-static bool tryEntry(TextSpan entry, TextSpan name)
+// The entry with the name behind it into candidate; true when that fits
+// and names an existing file.
+static bool tryEntry(TextSpan entry, TextSpan name, PathText& candidate)
 {
     bool whole = store(candidate, entry);
     char last = entry.length > 0 ? entry.bytes[entry.length - 1] : 0;
-    if (last != ':' && !isSeparator(last))
+    if (!endsDirectoryOrDrive(last))
         whole = appendCharacter(candidate, '\\') && whole;
     whole = append(candidate, name) && whole;
     return whole && exists(span(candidate));
 }
 
+// Each candidate is built in located itself, which is left empty when none
+// exists.
 void locateFile(TextSpan name, TextSpan directoryList, PathText& located)
 {
-    clear(located);
     if (exists(name) && store(located, name))
         return;
     uint16_t start = 0;
@@ -49,18 +43,19 @@ void locateFile(TextSpan name, TextSpan directoryList, PathText& located)
         while (end < directoryList.length && directoryList.bytes[end] != ';')
             ++end;
         TextSpan entry{directoryList.bytes + start, static_cast<uint16_t>(end - start)};
-        if (tryEntry(entry, name)) {
-            store(located, span(candidate));
+        if (tryEntry(entry, name, located))
             return;
-        }
         // A ";" at the very end adds no entry.
         start = end + 1;
     }
+    clear(located);
 }
 
-// Drive letter and ":", then the rest as an absolute path.
-static bool assemble(TextSpan path)
+// Drive letter and ":", then the rest as an absolute path, into assembled;
+// false when it does not fit.
+static bool assemble(TextSpan path, PathText& assembled)
 {
+    static char currentDirectory[targetPathLimit + 1];
     char drive;
     TextSpan rest = path;
     if (path.length >= 2 && path.bytes[1] == ':') {
@@ -71,7 +66,7 @@ static bool assemble(TextSpan path)
     }
     char prefix[2] = {drive, ':'};
     bool whole = store(assembled, TextSpan{prefix, 2});
-    if (rest.length == 0 || !isSeparator(rest.bytes[0])) {
+    if (rest.length == 0 || !isDirectorySeparator(rest.bytes[0])) {
         whole = appendCharacter(assembled, '\\') && whole;
         uint8_t driveNumber = static_cast<uint8_t>(drive - 'A' + 1);
         if (dosCurrentDirectory(driveNumber, currentDirectory, sizeof currentDirectory) == 0) {
@@ -100,13 +95,15 @@ static bool isDots(TextSpan component, uint16_t count)
 // written as "\".
 static void normalise(TextSpan whole, PathText& full)
 {
+    // Where each kept component begins.
+    static uint8_t componentStart[targetPathLimit];
     const char root[3] = {whole.bytes[0], ':', '\\'};
     store(full, TextSpan{root, 3});
     uint8_t kept = 0;
     uint16_t place = 3;
     for (;;) {
         uint16_t end = place;
-        while (end < whole.length && !isSeparator(whole.bytes[end]))
+        while (end < whole.length && !isDirectorySeparator(whole.bytes[end]))
             ++end;
         TextSpan component{whole.bytes + place, static_cast<uint16_t>(end - place)};
         if (isDots(component, 2)) {
@@ -129,14 +126,16 @@ static void normalise(TextSpan whole, PathText& full)
 
 void expandPath(TextSpan path, PathText& full)
 {
+    static PathText assembled;
     clear(full);
-    if (!assemble(path))
+    if (!assemble(path, assembled))
         return;
     normalise(span(assembled), full);
 }
 
 void findFullPath(TextSpan name, TextSpan directoryList, PathText& full)
 {
+    static PathText located;
     clear(full);
     locateFile(name, directoryList, located);
     if (located.length != 0)

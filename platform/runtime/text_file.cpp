@@ -1,5 +1,6 @@
 #include "text_file.h"
 #include "seam/dos_codes.h"
+#include "text/path_characters.h"
 
 enum : char {
     carriageReturn = 0x0D,
@@ -14,7 +15,7 @@ enum : char {
 static bool lastPartFits(TextSpan name)
 {
     uint16_t start = name.length;
-    while (start > 0 && name.bytes[start - 1] != '\\' && name.bytes[start - 1] != '/' && name.bytes[start - 1] != ':')
+    while (start > 0 && !endsDirectoryOrDrive(name.bytes[start - 1]))
         --start;
     uint16_t before = 0;
     uint16_t after = 0;

@@ -17,9 +17,7 @@ enum : uint16_t {
     codeNotEnoughMemory = 8,
     codeBadEnvironment = 10,
     codeInvalidDrive = 15,
-    codeNotSameDevice = 17,
     codeFileExists = 80,
-    codeNegativeSeek = 131,
 
     // Run-time errors of the file operations.
     codeReadPastEnd = 100,

@@ -66,7 +66,8 @@ static void checkArchive(const std::string& input, uint8_t level)
     putFile(inputPath, input);
     tail[4] = static_cast<char>('0' + level);
     require(readPackRequest(tail, sizeof tail - 1, &request), "the request reads");
-    require(packFile(request) == PackFailure::none, "packFile succeeds");
+    ArchiveProblem problem = ArchiveProblem::none;
+    require(packFile(request, &problem) == PackFailure::none, "packFile succeeds");
     std::string archive;
     require(fileBytes("C:\\PACK.ZIP", archive), "the archive is there");
     require(archive.size() >= 30 && little(archive, 0, 4) == 0x04034B50, "a local header leads");

@@ -15,6 +15,13 @@ enum : uint8_t {
     handleCount = 15,
 };
 
+// Codes DOS gives that the core never names: a rename to another drive and
+// a seek before the start of the file.
+enum : uint16_t {
+    codeNotSameDevice = 17,
+    codeNegativeSeek = 131,
+};
+
 struct Entry {
     std::string bytes;
     uint8_t attributes;

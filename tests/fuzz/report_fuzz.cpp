@@ -56,9 +56,9 @@ static bool modelPlain(const std::string& text)
     return true;
 }
 
-static std::string modelCopy(const std::string& number, const std::string& message)
+static std::string modelCopy(const std::string& padded, const std::string& message)
 {
-    std::string text = "----- Viesti: #" + number + " ------\r\n";
+    std::string text = "----- Viesti: #" + padded + " ------\r\n";
     for (const ModelLine& line : modelLines(message, 255)) {
         if (line.kept.compare(0, 2, "R:") != 0)
             text += line.kept + "\r\n";
@@ -66,9 +66,9 @@ static std::string modelCopy(const std::string& number, const std::string& messa
     return text + std::string(28, '-') + "\r\n\r\n\r\n\r\n";
 }
 
-static std::string modelNotice(const std::string& number)
+static std::string modelNotice(const std::string& padded)
 {
-    return "Viesti\x84 " + number + " ei l\x94ydy !\r\n";
+    return "Viesti\x84 " + padded + " ei l\x94ydy !\r\n";
 }
 
 // Lays the store out; true when the message is there to be found.

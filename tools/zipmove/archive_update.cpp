@@ -35,6 +35,8 @@ struct PackState {
     uint8_t level;
 };
 
+// The run's state and the records it writes and walks: static working
+// storage, kept off the DOS stack of 2,048 bytes.
 PackState state;
 DirectoryWalk walk;
 uint8_t recordBytes[centralRecordSize];
@@ -400,18 +402,15 @@ PackFailure buildArchive(PackRequest& request)
 
 } // namespace
 
-const char* packProblemText()
-{
-    return archiveProblemText(state.problem);
-}
-
-PackFailure packFile(PackRequest& request)
+PackFailure packFile(PackRequest& request, ArchiveProblem* problem)
 {
     resetState();
     dosAwaitArchiveTurn(request.archive);
     PackFailure failure = buildArchive(request);
-    if (failure != PackFailure::none)
+    if (failure != PackFailure::none) {
+        *problem = state.problem;
         return abandon(request, failure);
+    }
     failure = replaceArchive(request, state.hadOldArchive);
     if (failure != PackFailure::none)
         return failure;

@@ -6,6 +6,7 @@
 #ifndef ZIPMOVE_ARCHIVE_UPDATE_H
 #define ZIPMOVE_ARCHIVE_UPDATE_H
 
+#include "old_archive.h"
 #include "pack_request.h"
 
 enum class PackFailure : uint8_t {
@@ -30,9 +31,9 @@ enum class PackFailure : uint8_t {
     fileNotRemoved,
 };
 
-// request.temporary receives the temporary name the new archive has.
-PackFailure packFile(PackRequest& request);
-// What is wrong with an archive that failed with archiveUnusable.
-const char* packProblemText();
+// request.temporary receives the temporary name the new archive has. On a
+// failure *problem receives what is wrong with the archive (for
+// archiveUnusable); on success it is left as it is.
+PackFailure packFile(PackRequest& request, ArchiveProblem* problem);
 
 #endif

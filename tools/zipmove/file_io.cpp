@@ -4,6 +4,7 @@
 
 namespace {
 
+// Static working storage: a buffer twice the size of the DOS stack.
 const uint16_t copyBufferSize = 4096;
 uint8_t copyBuffer[copyBufferSize];
 

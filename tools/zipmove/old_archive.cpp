@@ -6,6 +6,8 @@
 
 namespace {
 
+// The records read are static working storage, kept off the DOS stack of
+// 2,048 bytes.
 const uint16_t scanSize = 512;
 uint8_t scanBytes[scanSize];
 uint8_t localBytes[localHeaderSize];

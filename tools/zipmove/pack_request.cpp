@@ -4,6 +4,8 @@
 
 namespace {
 
+// The archive operand as written: static working storage, kept off the DOS
+// stack of 2,048 bytes.
 char operand[pathCapacity];
 
 // The word with a NUL behind it, leaving room for an added extension.

@@ -1,12 +1,8 @@
 #include "path_names.h"
 #include "text/letter_case.h"
+#include "text/path_characters.h"
 
 namespace {
-
-bool isSeparator(char character)
-{
-    return character == '\\' || character == '/' || character == ':';
-}
 
 // Where the extension's "." stands in the last part, or the path's length.
 uint16_t extensionStart(const char* path)
@@ -38,7 +34,7 @@ uint16_t nameStart(const char* path)
 {
     uint16_t start = 0;
     for (uint16_t place = 0; path[place] != 0; ++place)
-        if (isSeparator(path[place]))
+        if (endsDirectoryOrDrive(path[place]))
             start = static_cast<uint16_t>(place + 1);
     return start;
 }

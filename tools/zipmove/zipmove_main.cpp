@@ -32,6 +32,7 @@
 
 namespace {
 
+// The run's request, static as the rest of the run's data.
 PackRequest request;
 
 const char helpText[] =
@@ -74,7 +75,7 @@ void say(const char* text)
     dosTerminate(code);
 }
 
-[[noreturn]] void report(PackFailure failure)
+[[noreturn]] void report(PackFailure failure, ArchiveProblem problem)
 {
     switch (failure) {
     case PackFailure::none:
@@ -88,7 +89,7 @@ void say(const char* text)
     case PackFailure::outOfMemory:
         stop(exitOutOfMemory, "zipmove: not enough memory to compress ", request.file);
     case PackFailure::archiveUnusable:
-        stop(exitArchiveUnusable, "zipmove: not a usable ZIP archive: ", request.archive, packProblemText());
+        stop(exitArchiveUnusable, "zipmove: not a usable ZIP archive: ", request.archive, archiveProblemText(problem));
     case PackFailure::archiveUnwritable:
         stop(exitArchiveUnwritable, "zipmove: cannot write ", request.temporary);
     case PackFailure::noTemporaryName:
@@ -118,5 +119,7 @@ void programMain()
         stop(exitUsage, "usage: zipmove [-m] [-1 ... -9] ARCHIVE FILE", "");
     if (request.help)
         stop(exitStored, helpText, "");
-    report(packFile(request));
+    ArchiveProblem problem = ArchiveProblem::none;
+    PackFailure failure = packFile(request, &problem);
+    report(failure, problem);
 }
