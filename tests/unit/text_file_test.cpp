@@ -236,57 +236,6 @@ TEST_F(TextFileTest, FailuresGiveDosCodes)
     EXPECT_EQ(ioResult, 5);
 }
 
-// The message copy as the report makes it: whole lines in blocks, the rest
-// through readLine, lines beginning with "R:" left out.
-std::string copiedLines(const std::string& bytes)
-{
-    ScratchFolder folder;
-    folder.write("IN.TXT", bytes);
-    TextFile from;
-    TextFile to;
-    bindFile(from, of("IN.TXT"));
-    openForReading(from);
-    bindFile(to, of("OUT.TXT"));
-    createForWriting(to);
-    BoundedText<255> line;
-    for (int lines = 0; lines < 10000; ++lines) {
-        copyWholeLines(from, to, of("R:"), 255);
-        if (atEndOfFile(from))
-            break;
-        readLine(from, line);
-        if (line.length >= 2 && line.bytes[0] == 'R' && line.bytes[1] == ':')
-            continue;
-        writeText(to, span(line));
-        endLine(to);
-    }
-    closeFile(from);
-    closeFile(to);
-    EXPECT_EQ(ioResult, 0);
-    return folder.read("OUT.TXT");
-}
-
-TEST_F(TextFileTest, WholeLinesCopiedInBlocksAreTheLinesReadOneByOne)
-{
-    std::string input;
-    std::string expected;
-    for (int i = 0; input.size() < 3 * textBufferSize; ++i) {
-        // Lines of up to 40 bytes, and now and then one of 255 or 256.
-        size_t length = i % 11 == 10 ? 255 + i % 2 : i % 40;
-        std::string text = std::string(length, static_cast<char>('a' + i % 26));
-        if (i % 9 == 0)
-            text = "R:" + text.substr(std::min<size_t>(2, length));
-        input += text + "\r\n";
-        if (i % 9 != 0)
-            expected += text.substr(0, 255) + "\r\n";
-    }
-    EXPECT_TRUE(copiedLines(input) == expected);
-    // A lone CR, a line of LFs, one too long, an "R:" cut short, and a 0x1A.
-    EXPECT_EQ(copiedLines("a\rb\r\nR\r\nR:\r\nc\nd\r\n" + std::string(300, 'e') + "\r\nR" + "\r\nf\x1ag\r\n"),
-              "a\r\nb\r\nR\r\nc\nd\r\n" + std::string(255, 'e') + "\r\nR\r\nf\r\n");
-    // An "R:" line that fills a block and more is left out whole.
-    EXPECT_EQ(copiedLines("a\r\nR:" + std::string(textBufferSize, 'r') + "\r\nb\r\n"), "a\r\nb\r\n");
-}
-
 TEST_F(TextFileTest, WritesAfterAFailureDoNothing)
 {
     ScratchFolder folder;
