@@ -314,18 +314,17 @@ struct LineCopy {
     uint16_t stop;
     uint16_t place;
     uint16_t runStart;
-    uint8_t capacity;
     TextSpan leftOut;
     TextFile* to;
 };
 
-// Takes the line from copy.place up to the CR at end, when it is whole:
-// ended by CR LF, within the capacity. False, taking nothing, for another.
-static inline bool takeWholeLine(LineCopy& copy, uint16_t end)
+// Takes the line from copy.place up to the CR at end, found within the
+// capacity, when an LF follows the CR. False, taking nothing, for another.
+ALWAYS_INLINE static bool takeWholeLine(LineCopy& copy, uint16_t end)
 {
     uint16_t length = static_cast<uint16_t>(end - copy.place);
     uint16_t feed = static_cast<uint16_t>(end + 1);
-    if (length > copy.capacity || feed >= copy.stop || copy.bytes[feed] != lineFeed)
+    if (feed >= copy.stop || copy.bytes[feed] != lineFeed)
         return false;
     if (beginsWith(TextSpan{copy.bytes + copy.place, length}, copy.leftOut)) {
         writeText(*copy.to, TextSpan{copy.bytes + copy.runStart, static_cast<uint16_t>(copy.place - copy.runStart)});
@@ -339,7 +338,7 @@ void copyWholeLines(TextFile& from, TextFile& to, TextSpan leftOut, uint8_t capa
 {
     if (ioResult != 0 || from.state != fileReading || to.state != fileWriting)
         return;
-    LineCopy copy = {from.buffer, from.dataStop, from.position, from.position, capacity, leftOut, &to};
+    LineCopy copy = {from.buffer, from.dataStop, from.position, from.position, leftOut, &to};
     bool usual = true;
 #if defined(__SSE2__)
     // Where the processor has 16-byte vectors, the CRs of 64 bytes at a time
@@ -349,14 +348,17 @@ void copyWholeLines(TextFile& from, TextFile& to, TextSpan leftOut, uint8_t capa
     for (uint16_t chunk = copy.place; usual && copy.stop - chunk >= 64; chunk = static_cast<uint16_t>(chunk + 64)) {
         int skip = copy.place > chunk ? copy.place - chunk : 0;
         uint64_t returns = carriageReturnsIn64(copy.bytes + chunk) & (~static_cast<uint64_t>(0) << skip);
-        for (; usual && returns != 0; returns &= returns - 1)
-            usual = takeWholeLine(copy, static_cast<uint16_t>(chunk + trailingZeroBits(returns)));
+        for (; usual && returns != 0; returns &= returns - 1) {
+            uint16_t end = static_cast<uint16_t>(chunk + trailingZeroBits(returns));
+            usual = end - copy.place <= capacity && takeWholeLine(copy, end);
+        }
     }
 #endif
     // The rest, or all of the buffer elsewhere: a search for each line's CR.
     while (usual && copy.place < copy.stop) {
         const char* returnByte = returnAhead(from, copy.place, static_cast<uint16_t>(capacity + 1));
-        usual = returnByte != nullptr && takeWholeLine(copy, static_cast<uint16_t>(returnByte - copy.bytes));
+        if (returnByte == nullptr || !takeWholeLine(copy, static_cast<uint16_t>(returnByte - copy.bytes)))
+            break;
     }
     writeText(to, TextSpan{copy.bytes + copy.runStart, static_cast<uint16_t>(copy.place - copy.runStart)});
     from.position = copy.place;
