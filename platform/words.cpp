@@ -5,15 +5,23 @@ static bool separates(char character)
     return static_cast<uint8_t>(character) <= 32;
 }
 
+// Moves place over the separators there and then over the word behind
+// them; gives where that word begins, which is place when no word is left.
+static uint16_t passWord(TextSpan line, uint16_t& place)
+{
+    while (place < line.length && separates(line.bytes[place]))
+        ++place;
+    uint16_t start = place;
+    while (place < line.length && !separates(line.bytes[place]))
+        ++place;
+    return start;
+}
+
 TextSpan wordOf(TextSpan line, int n)
 {
     uint16_t place = 0;
     for (int count = 1;; ++count) {
-        while (place < line.length && separates(line.bytes[place]))
-            ++place;
-        uint16_t start = place;
-        while (place < line.length && !separates(line.bytes[place]))
-            ++place;
+        uint16_t start = passWord(line, place);
         if (place == start || count == n)
             return TextSpan{line.bytes + start, static_cast<uint16_t>(place - start)};
     }
@@ -21,11 +29,11 @@ TextSpan wordOf(TextSpan line, int n)
 
 int countWords(TextSpan line)
 {
+    uint16_t place = 0;
     int count = 0;
-    for (uint16_t place = 0; place < line.length; ++place) {
-        bool startsWord = !separates(line.bytes[place]) && (place == 0 || separates(line.bytes[place - 1]));
-        if (startsWord)
-            ++count;
+    for (;; ++count) {
+        uint16_t start = passWord(line, place);
+        if (place == start)
+            return count;
     }
-    return count;
 }
