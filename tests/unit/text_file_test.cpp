@@ -1,5 +1,6 @@
 #include "program_stop.h"
 #include "scratch_folder.h"
+#include "stop_expectation.h"
 #include "text_file.h"
 #include "text_helpers.h"
 
@@ -26,25 +27,6 @@ protected:
         return code;
     }
 };
-
-// "Runtime error NNN at XXXX:XXXX." CR LF, with the code given and a place
-// of four upper-case hexadecimal digits on each side of the colon.
-bool isStopLine(const std::string& shown, const std::string& code)
-{
-    const std::string head = "Runtime error " + code + " at ";
-    const std::string tail = ".\r\n";
-    if (shown.size() != head.size() + 9 + tail.size() || shown.compare(0, head.size(), head) != 0 ||
-        shown.compare(shown.size() - tail.size(), tail.size(), tail) != 0)
-        return false;
-    const std::string place = shown.substr(head.size(), 9);
-    for (size_t i = 0; i < place.size(); ++i) {
-        const char c = place[i];
-        const bool fits = i == 4 ? c == ':' : (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-        if (!fits)
-            return false;
-    }
-    return true;
-}
 
 // Every line up to the end of the data, as readLine and atEndOfFile give them.
 std::vector<std::string> linesOf(const std::string& bytes)
@@ -175,7 +157,7 @@ TEST_F(TextFileTest, AStopLeavesOnlyTheWholeBlocksAlreadyWritten)
     };
     for (const Case& c : cases) {
         ScratchFolder folder;
-        EXPECT_EXIT(stopAfterWriting(c.texts), testing::ExitedWithCode(101), "");
+        EXPECT_STOP(stopAfterWriting(c.texts), 101);
         std::string left = folder.read("OUT.TXT");
         EXPECT_TRUE(left == c.left) << c.texts.size() << " texts left " << left.size() << " bytes, wanted "
                                     << c.left.size();
@@ -185,17 +167,14 @@ TEST_F(TextFileTest, AStopLeavesOnlyTheWholeBlocksAlreadyWritten)
 TEST_F(TextFileTest, TheStopReportsCodeAndPlaceOnStandardOutput)
 {
     ScratchFolder folder;
-    testing::internal::CaptureStdout();
-    EXPECT_EXIT(
+    EXPECT_STOP(
         {
             TextFile file;
             bindFile(file, of("MISSING.TXT"));
             openForReading(file);
             stopOnIoFailure();
         },
-        testing::ExitedWithCode(2), "");
-    const std::string shown = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(isStopLine(shown, "002")) << "shown: " << testing::PrintToString(shown);
+        2);
 }
 
 TEST_F(TextFileTest, FailuresGiveDosCodes)
