@@ -306,12 +306,14 @@ static uint64_t carriageReturnsIn64(const char* bytes)
 }
 #endif
 
-// A copy of whole lines under way: the reading buffer up to its first
-// 0x1A, where the next line begins, and where the kept lines since the last
-// one left out begin, which go to the target together.
+// A copy of whole lines under way, the state that both searches for the
+// lines' CRs share.
 struct LineCopy {
+    // The reading buffer, and where its first 0x1A stands.
     const char* bytes;
     uint16_t stop;
+    // Where the next line begins, and where the kept lines since the last
+    // one left out begin: they go to the target together.
     uint16_t place;
     uint16_t runStart;
     TextSpan leftOut;
