@@ -50,11 +50,7 @@ static bool findMessage(TextSpan messageRoot, TextSpan number, PathText& path)
     return path.length != 0;
 }
 
-static bool isReplyLine(const BoundedText<messageLineCapacity>& line)
-{
-    return line.length >= 2 && line.bytes[0] == 'R' && line.bytes[1] == ':';
-}
-
+// A reply line, which the copy of a message leaves out, begins with "R:".
 static const TextSpan replyMark = {"R:", 2};
 
 void appendMessage(TextFile& report, TextFile& messageFile, TextSpan messageRoot, TextSpan number)
@@ -83,7 +79,7 @@ void appendMessage(TextFile& report, TextFile& messageFile, TextSpan messageRoot
             break;
         readLine(messageFile, messageLine);
         stopOnIoFailure();
-        if (isReplyLine(messageLine))
+        if (beginsWith(span(messageLine), replyMark))
             continue;
         writeText(report, span(messageLine));
         endLine(report);

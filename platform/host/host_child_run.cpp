@@ -1,4 +1,5 @@
 #include "host_child_run.h"
+#include "host_break_signals.h"
 
 #include <errno.h>
 #include <signal.h>
@@ -7,10 +8,10 @@
 
 extern char** environ;
 
-namespace {
+using host::breakSignalCount;
+using host::breakSignals;
 
-const int breakSignals[] = {SIGINT, SIGTERM, SIGHUP};
-const int breakSignalCount = sizeof breakSignals / sizeof breakSignals[0];
+namespace {
 
 const int writeSignals[] = {SIGXFSZ, SIGPIPE};
 // Those of them that had their default action before they were ignored.

@@ -1,6 +1,6 @@
 // Running a child program on the host and waiting for its end. A break
-// (SIGINT, SIGTERM or SIGHUP) that comes meanwhile is passed on to the child,
-// and the wait goes on until the child has ended.
+// signal that comes meanwhile is passed on to the child, and the wait goes
+// on until the child has ended.
 #ifndef REQSRV_PLATFORM_HOST_HOST_CHILD_RUN_H
 #define REQSRV_PLATFORM_HOST_HOST_CHILD_RUN_H
 

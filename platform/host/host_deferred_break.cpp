@@ -1,12 +1,11 @@
 #include "host_deferred_break.h"
+#include "host_break_signals.h"
 
 #include <errno.h>
 #include <signal.h>
 #include <unistd.h>
 
 namespace {
-
-const int breakSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 volatile sig_atomic_t deferredSignal;
 

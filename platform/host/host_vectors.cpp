@@ -1,8 +1,9 @@
 // Interrupt vectors over signal dispositions. 00h (divide error) stands for
-// SIGFPE, 23h (Ctrl-C) for SIGINT, SIGTERM and SIGHUP; the other vectors
-// only keep what is stored in them.
+// SIGFPE, 23h (Ctrl-C) for the break signals; the other vectors only keep
+// what is stored in them.
 #include "seam/core_callbacks.h"
 #include "seam/dos.h"
+#include "host_break_signals.h"
 #include "host_process.h"
 #include "seam/target.h"
 
@@ -23,7 +24,7 @@ struct SignalRecord {
     struct sigaction atStart;
 };
 
-SignalRecord breakSignals[] = {{SIGINT, {}}, {SIGTERM, {}}, {SIGHUP, {}}};
+SignalRecord breakRecords[host::breakSignalCount];
 SignalRecord divideSignal = {SIGFPE, {}};
 
 void setUpVectors()
@@ -34,8 +35,10 @@ void setUpVectors()
         vectors[number] = foundAtStart | static_cast<InterruptVector>(number);
     // Reading a valid signal's action cannot fail; the records start as
     // the default action all the same.
-    for (SignalRecord& record : breakSignals)
-        (void)sigaction(record.number, nullptr, &record.atStart);
+    for (int i = 0; i < host::breakSignalCount; ++i) {
+        breakRecords[i].number = host::breakSignals[i];
+        (void)sigaction(breakRecords[i].number, nullptr, &breakRecords[i].atStart);
+    }
     (void)sigaction(divideSignal.number, nullptr, &divideSignal.atStart);
     vectorsSetUp = true;
 }
@@ -86,7 +89,7 @@ void dosSetVector(uint8_t number, InterruptVector vector)
     vectors[number] = vector;
     bool own = vector == (ownHandler | number);
     if (number == 0x23) {
-        for (SignalRecord& record : breakSignals)
+        for (SignalRecord& record : breakRecords)
             applyTo(record, own, onBreakSignal, nullptr);
     } else if (number == 0x00) {
         applyTo(divideSignal, own, nullptr, onDivideSignal);

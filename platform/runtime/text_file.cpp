@@ -279,17 +279,6 @@ void endLine(TextFile& file)
     writeText(file, TextSpan{lineEnd, 2});
 }
 
-static bool beginsWith(const char* line, uint16_t length, TextSpan prefix)
-{
-    if (length < prefix.length)
-        return false;
-    for (uint16_t i = 0; i < prefix.length; ++i) {
-        if (line[i] != prefix.bytes[i])
-            return false;
-    }
-    return true;
-}
-
 #if defined(__SSE2__)
 // Bit i set for each CR among the 64 bytes, compared 16 at a time.
 static uint64_t carriageReturnsIn64(const char* bytes)
@@ -310,57 +299,64 @@ static uint64_t carriageReturnsIn64(const char* bytes)
 }
 #endif
 
-void copyWholeLines(TextFile& from, TextFile& to, TextSpan skipped, uint8_t capacity)
+// A copy of whole lines under way, the state that both searches for the
+// lines' CRs share.
+struct LineCopy {
+    // The reading buffer, and where its first 0x1A stands.
+    const char* bytes;
+    uint16_t stop;
+    // Where the next line begins, and where the kept lines since the last
+    // one left out begin: they go to the target together.
+    uint16_t place;
+    uint16_t runStart;
+    TextSpan leftOut;
+    TextFile* to;
+};
+
+// Takes the line from copy.place up to the CR at end, found within the
+// capacity, when an LF follows the CR. False, taking nothing, for another.
+ALWAYS_INLINE static bool takeWholeLine(LineCopy& copy, uint16_t end)
+{
+    uint16_t length = static_cast<uint16_t>(end - copy.place);
+    uint16_t feed = static_cast<uint16_t>(end + 1);
+    if (feed >= copy.stop || copy.bytes[feed] != lineFeed)
+        return false;
+    if (beginsWith(TextSpan{copy.bytes + copy.place, length}, copy.leftOut)) {
+        writeText(*copy.to, TextSpan{copy.bytes + copy.runStart, static_cast<uint16_t>(copy.place - copy.runStart)});
+        copy.runStart = static_cast<uint16_t>(feed + 1);
+    }
+    copy.place = static_cast<uint16_t>(feed + 1);
+    return true;
+}
+
+void copyWholeLines(TextFile& from, TextFile& to, TextSpan leftOut, uint8_t capacity)
 {
     if (ioResult != 0 || from.state != fileReading || to.state != fileWriting)
         return;
-    const char* bytes = from.buffer;
-    uint16_t place = from.position;
-    uint16_t stop = from.dataStop;
-    // The kept lines since the last one left out, handed on together.
-    uint16_t runStart = place;
+    LineCopy copy = {from.buffer, from.dataStop, from.position, from.position, leftOut, &to};
     bool usual = true;
 #if defined(__SSE2__)
     // Where the processor has 16-byte vectors, the CRs of 64 bytes at a time
     // come from one bit mask: the loop then branches on a line's length once
     // every 64 bytes, not once every line. A line begins at most one byte
     // into a chunk, behind a CR LF that ends at the chunk's first byte.
-    for (uint16_t chunk = place; usual && stop - chunk >= 64; chunk = static_cast<uint16_t>(chunk + 64)) {
-        int skip = place > chunk ? place - chunk : 0;
-        uint64_t returns = carriageReturnsIn64(bytes + chunk) & (~static_cast<uint64_t>(0) << skip);
-        while (returns != 0) {
+    for (uint16_t chunk = copy.place; usual && copy.stop - chunk >= 64; chunk = static_cast<uint16_t>(chunk + 64)) {
+        int skip = copy.place > chunk ? copy.place - chunk : 0;
+        uint64_t returns = carriageReturnsIn64(copy.bytes + chunk) & (~static_cast<uint64_t>(0) << skip);
+        for (; usual && returns != 0; returns &= returns - 1) {
             uint16_t end = static_cast<uint16_t>(chunk + trailingZeroBits(returns));
-            returns &= returns - 1;
-            uint16_t length = static_cast<uint16_t>(end - place);
-            uint16_t feed = static_cast<uint16_t>(end + 1);
-            if (length > capacity || feed >= stop || bytes[feed] != lineFeed) {
-                usual = false;
-                break;
-            }
-            if (beginsWith(bytes + place, length, skipped)) {
-                writeText(to, TextSpan{bytes + runStart, static_cast<uint16_t>(place - runStart)});
-                runStart = static_cast<uint16_t>(feed + 1);
-            }
-            place = static_cast<uint16_t>(feed + 1);
+            usual = end - copy.place <= capacity && takeWholeLine(copy, end);
         }
     }
 #endif
-    while (usual && place < stop) {
-        const char* returnByte = returnAhead(from, place, static_cast<uint16_t>(capacity + 1));
-        if (returnByte == nullptr)
+    // The rest, or all of the buffer elsewhere: a search for each line's CR.
+    while (usual && copy.place < copy.stop) {
+        const char* returnByte = returnAhead(from, copy.place, static_cast<uint16_t>(capacity + 1));
+        if (returnByte == nullptr || !takeWholeLine(copy, static_cast<uint16_t>(returnByte - copy.bytes)))
             break;
-        uint16_t length = static_cast<uint16_t>(returnByte - (bytes + place));
-        uint16_t feed = static_cast<uint16_t>(place + length + 1);
-        if (feed >= stop || bytes[feed] != lineFeed)
-            break;
-        if (beginsWith(bytes + place, length, skipped)) {
-            writeText(to, TextSpan{bytes + runStart, static_cast<uint16_t>(place - runStart)});
-            runStart = static_cast<uint16_t>(feed + 1);
-        }
-        place = static_cast<uint16_t>(feed + 1);
     }
-    writeText(to, TextSpan{bytes + runStart, static_cast<uint16_t>(place - runStart)});
-    from.position = place;
+    writeText(to, TextSpan{copy.bytes + copy.runStart, static_cast<uint16_t>(copy.place - copy.runStart)});
+    from.position = copy.place;
 }
 
 void closeFile(TextFile& file)

@@ -47,11 +47,12 @@ void writeText(TextFile& file, TextSpan text);
 void endLine(TextFile& file);
 // Copies, unchanged, the lines that stand whole in the reading file's
 // buffer: each ended by CR LF, at most capacity bytes long and before any
-// 0x1A. Lines that begin with skipped are left out. Stops at the first other
-// line, for readLine to take, and at the end of the buffer: it reads
-// nothing. A failed write stops it, with its code in ioResult. The same
-// bytes reach the target as readLine, writeText and endLine would give.
-void copyWholeLines(TextFile& from, TextFile& to, TextSpan skipped, uint8_t capacity);
+// 0x1A. The lines that begin with the caller's leftOut are left out. Stops
+// at the first other line, for readLine to take, and at the end of the
+// buffer: it reads nothing. A failed write stops it, with its code in
+// ioResult. The same bytes reach the target as readLine, writeText and
+// endLine would give.
+void copyWholeLines(TextFile& from, TextFile& to, TextSpan leftOut, uint8_t capacity);
 void closeFile(TextFile& file);
 void eraseFile(TextFile& file);
 

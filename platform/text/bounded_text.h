@@ -21,6 +21,19 @@ TextSpan literal(const char* nulTerminated);
 TextSpan part(TextSpan text, int place, int count);
 int findText(TextSpan text, TextSpan wanted);
 
+// Whether text begins with the bytes of prefix. Inline, for it is asked of
+// every line a copy passes.
+inline bool beginsWith(TextSpan text, TextSpan prefix)
+{
+    if (text.length < prefix.length)
+        return false;
+    for (uint16_t i = 0; i < prefix.length; ++i) {
+        if (text.bytes[i] != prefix.bytes[i])
+            return false;
+    }
+    return true;
+}
+
 // Store and append give false when the text did not fit and was cut.
 bool storeBytes(char* bytes, uint8_t* length, uint8_t capacity, TextSpan value);
 bool appendBytes(char* bytes, uint8_t* length, uint8_t capacity, TextSpan value);

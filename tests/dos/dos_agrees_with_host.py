@@ -70,7 +70,7 @@ def main():
     parser.add_argument("--host-zipmove", required=True)
     add_program_options(parser)
     options = parser.parse_args()
-    chosen = [s for s in SCENARIOS if "host" in s.targets and "dos" in s.targets]
+    chosen = [s for s in SCENARIOS if s.runs_on("host", "dos")]
     on_host = host_packers(os.path.abspath(options.host_zipmove))
     on_dos = dos_packers(options)
     scratch = tempfile.mkdtemp(prefix="reqsrv-agree-")

@@ -63,7 +63,7 @@ def parse_probe(path):
 
 
 def stack_runs(scratch, packers):
-    chosen = [s for s in SCENARIOS if "dos" in s.targets]
+    chosen = [s for s in SCENARIOS if s.runs_on("dos")]
     roots, commands = [], []
     for index, scenario in enumerate(chosen):
         root = os.path.join(scratch, "K%03d" % index)

@@ -47,7 +47,7 @@ def main():
     parser.add_argument("names", nargs="*", help="run only scenarios whose name holds one of these")
     options = parser.parse_args()
     packers = dos_packers(options)
-    chosen = [scenario for scenario in SCENARIOS if "dos" in scenario.targets
+    chosen = [scenario for scenario in SCENARIOS if scenario.runs_on("dos")
               and (not options.names or any(name in scenario.name for name in options.names))]
     scratch = tempfile.mkdtemp(prefix="reqsrv-dos-")
     try:

@@ -48,7 +48,7 @@ def main():
     packers = host_packers(options.zipmove)
     passed = failed = 0
     for scenario in SCENARIOS:
-        if "host" not in scenario.targets:
+        if not scenario.runs_on("host"):
             continue
         if options.names and not any(name in scenario.name for name in options.names):
             continue

@@ -4,6 +4,11 @@ must see afterwards. The same scenarios run against every build."""
 from dataclasses import dataclass, field
 from typing import Dict, List, Optional, Tuple, Union
 
+# The builds, each with its runner; every scenario runs on each of them but
+# those it names in not_on. Another target is one more name here, and a
+# runner that takes the scenarios that run on it.
+TARGETS = ("host", "dos")
+
 
 @dataclass
 class Expect:
@@ -57,14 +62,19 @@ class Scenario:
     # The folder of the tree that is drive C:, relative to the tree; the
     # program may be started outside it.
     drive: str = ""
-    # The builds the scenario runs on, and why not on the others.
-    targets: Tuple[str, ...] = ("host", "dos")
-    why_not: str = ""
+    # The targets the scenario does not run on, each with why.
+    not_on: Dict[str, str] = field(default_factory=dict)
+
+    def __post_init__(self):
+        unknown = set(self.not_on) - set(TARGETS)
+        assert not unknown, "%s: no such target %s" % (self.name, sorted(unknown))
+
+    def runs_on(self, *targets):
+        """Whether the scenario runs on every one of the targets."""
+        assert set(targets) <= set(TARGETS), targets
+        return not any(target in self.not_on for target in targets)
 
 
-def host_only(why):
-    return {"targets": ("host",), "why_not": why}
-
-
-def dos_only(why):
-    return {"targets": ("dos",), "why_not": why}
+def not_on(target, why):
+    """The keyword argument of a scenario that does not run on target."""
+    return {"not_on": {target: why}}

@@ -1,7 +1,7 @@
 """The scenario table: every case a user can see from the outside."""
 
 from report_bytes import entry, notice, request, settings
-from scenario import Expect, Scenario, dos_only, host_only
+from scenario import Expect, Scenario, not_on
 
 MESSAGE_12 = b"R: VASTAUS ALKAA\r\nHei kaikki!\r\nT\x84m\x84 on py\x94r\x84\r\n"
 ENTRY_12 = entry(b"000012", b"Hei kaikki!", b"T\x84m\x84 on py\x94r\x84")
@@ -71,9 +71,9 @@ def fillers(folder, count=200):
     return {"%s/F%03d.DAT" % (folder, index): b"" for index in range(count)}
 
 
-NO_LINKS = host_only("DOS has no symbolic links")
-ONE_CASE = host_only("DOS names have one case, so two folders cannot differ in it alone")
-HOST_MAP = host_only("the drive map is the host's")
+NO_LINKS = not_on("dos", "DOS has no symbolic links")
+ONE_CASE = not_on("dos", "DOS names have one case, so two folders cannot differ in it alone")
+HOST_MAP = not_on("dos", "the drive map is the host's")
 OUTSIDE = b"outside every drive\r\n"
 
 
@@ -104,14 +104,14 @@ SCENARIOS = [
     Scenario("no argument", store(), [], Expect(**untouched()), dirs=["OUT"]),
     Scenario("two arguments", store(), ["REQ.TXT", "REQ.TXT"], Expect(**untouched()), dirs=["OUT"]),
     Scenario("a tab inside the one argument makes two words", store(), ["REQ.TXT\tX"], Expect(**untouched()),
-             dirs=["OUT"], **host_only("a batch file cannot pass a tab on a command line")),
+             dirs=["OUT"], **not_on("dos", "a batch file cannot pass a tab on a command line")),
     Scenario("a quoted path holding a space is two words", store(), ['"REQ', 'TXT"'], Expect(**untouched()),
              dirs=["OUT"]),
     Scenario("spaces around the argument do not matter", store(), ["  REQ.TXT  "],
              unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"]),
     Scenario("quote characters stay part of the name", store(), ['"REQ.TXT"'],
              Expect(exit=2, stdout="error", present=["REQ.TXT"], absent=["OUT/!-ABC"]), dirs=["OUT"],
-             **host_only("DOS refuses a quote in a name with a code of its own")),
+             **not_on("dos", "DOS refuses a quote in a name with a code of its own")),
 
     # The configuration file.
     Scenario("a missing init.srv stops the run", store(drop=["INIT.SRV"]), ["REQ.TXT"],
@@ -164,7 +164,7 @@ SCENARIOS = [
              store(req=request(numbers=b"1234567 7654321"),
                    files={"MSG/MAIL6/M_1234567.MES": b"seitsem\x84n\r\n"}), ["REQ.TXT"],
              unpacked(entry(b"1234567", b"seitsem\x84n") + notice(b"7654321")), dirs=["OUT"],
-             **host_only("DOS would cut M_1234567.MES to another message's name, so it looks for none")),
+             **not_on("dos", "DOS would cut M_1234567.MES to another message's name, so it looks for none")),
     Scenario("a message in the current directory shadows the store",
              store(files={"M_000012.MES": b"paikallinen\r\n"}), ["REQ.TXT"],
              unpacked(entry(b"000012", b"paikallinen") + notice(b"000007")), dirs=["OUT"]),
@@ -245,47 +245,47 @@ SCENARIOS = [
              store(files={"OUT/!-ABC.zip": b"old"}), ["REQ.TXT"],
              Expect(exit=5, stdout="error", report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")),
                     unchanged=["REQ.TXT", "OUT/!-ABC.zip"]), readonly=["OUT/!-ABC.zip"],
-             packer={"PKZIP.EXE": "zipmove"}, **host_only("DOSBox ignores the read-only attribute")),
+             packer={"PKZIP.EXE": "zipmove"}, **not_on("dos", "DOSBox ignores the read-only attribute")),
     Scenario("a read-only request file stops the run after packing",
              store(), ["REQ.TXT"],
              Expect(exit=5, stdout="error", archive=("OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
                     unchanged=["REQ.TXT"]), dirs=["OUT"], readonly=["REQ.TXT"], packer={"PKZIP.EXE": "zipmove"},
-             **host_only("DOSBox ignores the read-only attribute")),
+             **not_on("dos", "DOSBox ignores the read-only attribute")),
     Scenario("a request path longer than a name may be is never cut",
              {"INIT.SRV": settings(), "A" * 200 + "/" + "B" * 60: request(), "A" * 200 + "/" + "B" * 54: request()},
              ["A" * 200 + "/" + "B" * 60],
              Expect(exit=3, stdout="error", unchanged=["A" * 200 + "/" + "B" * 60, "A" * 200 + "/" + "B" * 54],
-                    absent=["OUT/!-ABC"]), dirs=["OUT"], **host_only("DOS names are 8.3")),
+                    absent=["OUT/!-ABC"]), dirs=["OUT"], **not_on("dos", "DOS names are 8.3")),
     Scenario("a request path longer than a DOS name may be is never cut",
              {"INIT.SRV": settings(), DEEP_OUT_TREE + "/D1234567/D1234567/REQUEST.TXT": request(),
               DEEP_OUT_TREE + "/D1234567/D1234567/REQ.TXT": request()},
              [DEEP_OUT + "D1234567\\D1234567\\REQUEST.TXT"],
              Expect(exit=3, stdout="error", unchanged=[DEEP_OUT_TREE + "/D1234567/D1234567/REQUEST.TXT",
                                                        DEEP_OUT_TREE + "/D1234567/D1234567/REQ.TXT"]),
-             dirs=["OUT"], **dos_only("the host takes names of up to 255 characters")),
+             dirs=["OUT"], **not_on("host", "the host takes names of up to 255 characters")),
     Scenario("a report name DOS would cut to 8.3 is never made",
              store(init=settings(output_dir=FULL_OUT.encode()), files={FULL_OUT_TREE + "/HHHH!-AB": b"other"}),
              ["REQ.TXT"],
              Expect(exit=3, stdout="error", unchanged=["REQ.TXT", FULL_OUT_TREE + "/HHHH!-AB"],
                     absent=[FULL_OUT_TREE + "/HHHH!-ABC"]),
-             dirs=[FULL_OUT_TREE], **dos_only("the host keeps long names whole")),
+             dirs=[FULL_OUT_TREE], **not_on("host", "the host keeps long names whole")),
     Scenario("a report name beyond 8.3 is made whole on the host",
              store(init=settings(output_dir=FULL_OUT.encode()), files={FULL_OUT_TREE + "/HHHH!-AB": b"other"}),
              ["REQ.TXT"],
              Expect(report=(FULL_OUT_TREE + "/HHHH!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT"],
                     unchanged=[FULL_OUT_TREE + "/HHHH!-AB"]),
-             dirs=[FULL_OUT_TREE], **host_only("DOS names are 8.3")),
+             dirs=[FULL_OUT_TREE], **not_on("dos", "DOS names are 8.3")),
     Scenario("a command tail that DOS would cut is not run",
              store(init=settings(output_dir=DEEP_OUT.encode()), req=request(b"<@ABCDEF")), ["REQ.TXT"],
              Expect(report=(DEEP_OUT_TREE + "/!-ABCDEF", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT"]),
              dirs=[DEEP_OUT_TREE], packer={"PKZIP.EXE": "zipmove"},
-             **dos_only("the host passes a tail of any length whole")),
+             **not_on("host", "the host passes a tail of any length whole")),
     Scenario("a long command tail reaches the packer whole on the host",
              store(init=settings(output_dir=DEEP_OUT.encode()), req=request(b"<@ABCDEF")), ["REQ.TXT"],
              Expect(archive=(DEEP_OUT_TREE + "/!-ABCDEF.zip", "!-ABCDEF", ENTRY_12 + notice(b"000007")),
                     absent=["REQ.TXT", DEEP_OUT_TREE + "/!-ABCDEF"]),
              dirs=[DEEP_OUT_TREE], packer={"PKZIP.EXE": "zipmove"},
-             **host_only("DOS passes at most 126 characters of tail")),
+             **not_on("dos", "DOS passes at most 126 characters of tail")),
 
     # The drive map: a store on drive C: and a second one beside it, where
     # the program is started; no drive holds the current directory.
@@ -297,14 +297,15 @@ SCENARIOS = [
                     unchanged=["C/INIT.SRV", "C/REQ.TXT", "WORK/INIT.SRV", "WORK/REQ.TXT"],
                     absent=["C/OUT/!-ABC", "WORK/OUT/!-ABC", "C/OUT/!-ABC.zip", "WORK/OUT/!-ABC.zip"]),
              dirs=["C/OUT", "WORK/OUT"], packer={"C/PKZIP.EXE": "zipmove", "WORK/PKZIP.EXE": "zipmove"},
-             drive="C", cwd="WORK", **host_only("DOS always starts on a drive")),
+             drive="C", cwd="WORK", **not_on("dos", "DOS always starts on a drive")),
 
     # A stop keeps what went out before it.
     Scenario("a report that fills its block exactly keeps that block at a stop",
              stop_after_one_block("host")[0], ["REQ.TXT"],
              Expect(exit=152, stdout="error", report=("OUT/!-ABC", stop_after_one_block("host")[1]),
                     unchanged=["REQ.TXT"]),
-             dirs=["OUT"], sockets=["MSG/MAIL3/M_000013.MES"], **host_only("DOSBox does not see a socket in its drive")),
+             dirs=["OUT"], sockets=["MSG/MAIL3/M_000013.MES"],
+             **not_on("dos", "DOSBox does not see a socket in its drive")),
 
     # "/" separates directories wherever a path is split or joined.
     Scenario("a message root written with / serves from a directory below the root",

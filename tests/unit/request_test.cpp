@@ -1,5 +1,6 @@
 #include "scratch_folder.h"
 #include "service_request.h"
+#include "stop_expectation.h"
 #include "text_helpers.h"
 
 #include <gtest/gtest.h>
@@ -107,8 +108,7 @@ TEST(RequestFile, AMissingFileStopsTheRunWithCodeTwo)
     ScratchFolder folder;
     TextFile file;
     ServiceRequest request;
-    EXPECT_EXIT(readServiceRequest(file, of("NOREQ.TXT"), request), testing::ExitedWithCode(2),
-                "");
+    EXPECT_STOP(readServiceRequest(file, of("NOREQ.TXT"), request), 2);
 }
 
 } // namespace

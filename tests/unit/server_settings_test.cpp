@@ -1,5 +1,6 @@
 #include "scratch_folder.h"
 #include "server_settings.h"
+#include "stop_expectation.h"
 #include "text_helpers.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,8 @@ TEST(ServerSettings, AFileEndingBeforeTheNinthCountedLineStopsWithCode100)
         folder.write("init.srv", content);
         TextFile file;
         ServerSettings settings;
-        EXPECT_EXIT(readServerSettings(file, settings), testing::ExitedWithCode(100), "") << content;
+        SCOPED_TRACE(testing::PrintToString(content));
+        EXPECT_STOP(readServerSettings(file, settings), 100);
     }
 }
 
@@ -76,7 +78,7 @@ TEST(ServerSettings, AMissingFileStopsWithCodeTwo)
     ScratchFolder folder;
     TextFile file;
     ServerSettings settings;
-    EXPECT_EXIT(readServerSettings(file, settings), testing::ExitedWithCode(2), "");
+    EXPECT_STOP(readServerSettings(file, settings), 2);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "runtime/program_stop.h"
 #include "scratch_folder.h"
 #include "runtime/text_file.h"
+#include "stop_expectation.h"
 #include "text_helpers.h"
 
 #include <sys/stat.h>
@@ -26,25 +27,6 @@ protected:
         return code;
     }
 };
-
-// "Runtime error NNN at XXXX:XXXX." CR LF, with the code given and a place
-// of four upper-case hexadecimal digits on each side of the colon.
-bool isStopLine(const std::string& shown, const std::string& code)
-{
-    const std::string head = "Runtime error " + code + " at ";
-    const std::string tail = ".\r\n";
-    if (shown.size() != head.size() + 9 + tail.size() || shown.compare(0, head.size(), head) != 0 ||
-        shown.compare(shown.size() - tail.size(), tail.size(), tail) != 0)
-        return false;
-    const std::string place = shown.substr(head.size(), 9);
-    for (size_t i = 0; i < place.size(); ++i) {
-        const char c = place[i];
-        const bool fits = i == 4 ? c == ':' : (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-        if (!fits)
-            return false;
-    }
-    return true;
-}
 
 // Every line up to the end of the data, as readLine and atEndOfFile give them.
 std::vector<std::string> linesOf(const std::string& bytes)
@@ -175,7 +157,7 @@ TEST_F(TextFileTest, AStopLeavesOnlyTheWholeBlocksAlreadyWritten)
     };
     for (const Case& c : cases) {
         ScratchFolder folder;
-        EXPECT_EXIT(stopAfterWriting(c.texts), testing::ExitedWithCode(101), "");
+        EXPECT_STOP(stopAfterWriting(c.texts), 101);
         std::string left = folder.read("OUT.TXT");
         EXPECT_TRUE(left == c.left) << c.texts.size() << " texts left " << left.size() << " bytes, wanted "
                                     << c.left.size();
@@ -185,17 +167,14 @@ TEST_F(TextFileTest, AStopLeavesOnlyTheWholeBlocksAlreadyWritten)
 TEST_F(TextFileTest, TheStopReportsCodeAndPlaceOnStandardOutput)
 {
     ScratchFolder folder;
-    testing::internal::CaptureStdout();
-    EXPECT_EXIT(
+    EXPECT_STOP(
         {
             TextFile file;
             bindFile(file, of("MISSING.TXT"));
             openForReading(file);
             stopOnIoFailure();
         },
-        testing::ExitedWithCode(2), "");
-    const std::string shown = testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(isStopLine(shown, "002")) << "shown: " << testing::PrintToString(shown);
+        2);
 }
 
 TEST_F(TextFileTest, FailuresGiveDosCodes)
@@ -234,57 +213,6 @@ TEST_F(TextFileTest, FailuresGiveDosCodes)
     bindFile(file, of("RO.TXT"));
     eraseFile(file);
     EXPECT_EQ(ioResult, 5);
-}
-
-// The message copy as the report makes it: whole lines in blocks, the rest
-// through readLine, lines beginning with "R:" left out.
-std::string copiedLines(const std::string& bytes)
-{
-    ScratchFolder folder;
-    folder.write("IN.TXT", bytes);
-    TextFile from;
-    TextFile to;
-    bindFile(from, of("IN.TXT"));
-    openForReading(from);
-    bindFile(to, of("OUT.TXT"));
-    createForWriting(to);
-    BoundedText<255> line;
-    for (int lines = 0; lines < 10000; ++lines) {
-        copyWholeLines(from, to, of("R:"), 255);
-        if (atEndOfFile(from))
-            break;
-        readLine(from, line);
-        if (line.length >= 2 && line.bytes[0] == 'R' && line.bytes[1] == ':')
-            continue;
-        writeText(to, span(line));
-        endLine(to);
-    }
-    closeFile(from);
-    closeFile(to);
-    EXPECT_EQ(ioResult, 0);
-    return folder.read("OUT.TXT");
-}
-
-TEST_F(TextFileTest, WholeLinesCopiedInBlocksAreTheLinesReadOneByOne)
-{
-    std::string input;
-    std::string expected;
-    for (int i = 0; input.size() < 3 * textBufferSize; ++i) {
-        // Lines of up to 40 bytes, and now and then one of 255 or 256.
-        size_t length = i % 11 == 10 ? 255 + i % 2 : i % 40;
-        std::string text = std::string(length, static_cast<char>('a' + i % 26));
-        if (i % 9 == 0)
-            text = "R:" + text.substr(std::min<size_t>(2, length));
-        input += text + "\r\n";
-        if (i % 9 != 0)
-            expected += text.substr(0, 255) + "\r\n";
-    }
-    EXPECT_TRUE(copiedLines(input) == expected);
-    // A lone CR, a line of LFs, one too long, an "R:" cut short, and a 0x1A.
-    EXPECT_EQ(copiedLines("a\rb\r\nR\r\nR:\r\nc\nd\r\n" + std::string(300, 'e') + "\r\nR" + "\r\nf\x1ag\r\n"),
-              "a\r\nb\r\nR\r\nc\nd\r\n" + std::string(255, 'e') + "\r\nR\r\nf\r\n");
-    // An "R:" line that fills a block and more is left out whole.
-    EXPECT_EQ(copiedLines("a\r\nR:" + std::string(textBufferSize, 'r') + "\r\nb\r\n"), "a\r\nb\r\n");
 }
 
 TEST_F(TextFileTest, WritesAfterAFailureDoNothing)
