@@ -76,6 +76,27 @@ uint16_t openResolved(char* hostPath, const PathEnd& pathEnd, int flags, DosHand
     return 0;
 }
 
+// The two names of a rename, each resolved without following its last
+// link: a rename moves or replaces the entry itself.
+struct RenameEnds {
+    HostPath from;
+    PathEnd fromEnd;
+    HostPath to;
+    PathEnd toEnd;
+};
+
+// 0 when both resolve and the file to rename exists.
+uint16_t resolveRenameEnds(const char* from, const char* to, RenameEnds& ends)
+{
+    if (uint16_t code = hostPathOf(from, LastLink::keep, ends.from, &ends.fromEnd))
+        return code;
+    if (uint16_t code = hostPathOf(to, LastLink::keep, ends.to, &ends.toEnd))
+        return code;
+    if (!ends.fromEnd.exists)
+        return missingOrError(ends.from, ends.fromEnd, ENOENT);
+    return 0;
+}
+
 } // namespace
 
 // A file with no write permission is read-only, for root as well.
@@ -191,16 +212,9 @@ uint16_t dosRename(const char* from, const char* to)
     uint16_t injected;
     if (failureInjected("rename", from, &injected))
         return injected;
-    HostPath hostPath;
-    PathEnd pathEnd;
-    HostPath hostTarget;
-    PathEnd targetEnd;
-    if (uint16_t code = hostPathOf(from, LastLink::keep, hostPath, &pathEnd))
+    RenameEnds ends;
+    if (uint16_t code = resolveRenameEnds(from, to, ends))
         return code;
-    if (uint16_t code = hostPathOf(to, LastLink::keep, hostTarget, &targetEnd))
-        return code;
-    if (!pathEnd.exists)
-        return missingOrError(hostPath, pathEnd, ENOENT);
     // The new name must name no file. A link there that leads out of the
     // drives names none, and the rename replaces the link itself.
     HostPath hostFollowed;
@@ -208,7 +222,7 @@ uint16_t dosRename(const char* from, const char* to)
     uint16_t target = hostPathOf(to, LastLink::follow, hostFollowed, &followed);
     if (target == 0 ? followed.exists : target != codeFileNotFound)
         return target == 0 ? static_cast<uint16_t>(codeAccessDenied) : target;
-    if (renameBeneath(hostPath, hostTarget) != 0)
+    if (renameBeneath(ends.from, ends.to) != 0)
         return dosErrorOf(errno);
     return 0;
 }
@@ -321,21 +335,14 @@ uint16_t dosReplaceFile(const char* from, const char* to)
     uint16_t injected;
     if (failureInjected("replace", to, &injected))
         return injected;
-    HostPath hostPath;
-    PathEnd pathEnd;
-    HostPath hostTarget;
-    PathEnd targetEnd;
-    if (uint16_t code = hostPathOf(from, LastLink::keep, hostPath, &pathEnd))
+    RenameEnds ends;
+    if (uint16_t code = resolveRenameEnds(from, to, ends))
         return code;
-    if (uint16_t code = hostPathOf(to, LastLink::keep, hostTarget, &targetEnd))
-        return code;
-    if (!pathEnd.exists)
-        return missingOrError(hostPath, pathEnd, ENOENT);
-    if (!targetEnd.exists)
-        return missingOrError(hostTarget, targetEnd, ENOENT);
-    if (S_ISDIR(targetEnd.status.st_mode) || isReadOnly(targetEnd.status))
+    if (!ends.toEnd.exists)
+        return missingOrError(ends.to, ends.toEnd, ENOENT);
+    if (S_ISDIR(ends.toEnd.status.st_mode) || isReadOnly(ends.toEnd.status))
         return codeAccessDenied;
-    if (renameBeneath(hostPath, hostTarget) != 0)
+    if (renameBeneath(ends.from, ends.to) != 0)
         return dosErrorOf(errno);
     return 0;
 }
