@@ -6,8 +6,9 @@
 
 namespace {
 
-const uint8_t longestCode = 15;
-const uint8_t longestLengthCode = 7;
+// A dynamic header's code-length code has 3-bit lengths: at most 7.
+const uint8_t longestCodeLengthCode = 7;
+// A stored block's length field is 16 bits.
 const uint16_t storedLimit = 65535;
 
 // The codes of a dynamic block and its header's run-length coded lengths.
@@ -76,8 +77,8 @@ void codeRun(uint8_t length, uint16_t run)
 
 void planDynamic(const SymbolCounts& counts)
 {
-    buildCodeLengths(counts.literals, literalLengthCodes, longestCode, plan.literalLengths);
-    buildCodeLengths(counts.distances, distanceCodes, longestCode, plan.distanceLengths);
+    buildCodeLengths(counts.literals, literalLengthCodes, longestDeflateCode, plan.literalLengths);
+    buildCodeLengths(counts.distances, distanceCodes, longestDeflateCode, plan.distanceLengths);
     plan.literalCodes = literalLengthCodes;
     while (plan.literalCodes > 257 && plan.literalLengths[plan.literalCodes - 1] == 0)
         --plan.literalCodes;
