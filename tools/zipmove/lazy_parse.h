@@ -7,7 +7,8 @@
 #include "optimal_parse.h"
 
 // The bytes one fast parse starts symbols at: two of them fill the fast
-// levels' symbol buffer at worst.
+// levels' symbol buffer at worst, so that a span can always join the block
+// before. Spans of 2 KiB make the corpus 0.05 % larger at -6.
 const uint16_t lazySpanLimit = 4096;
 
 // Parses a span of the window, as parseSpan does (span.again unused), for
