@@ -6,7 +6,7 @@
 #include "target.h"
 #include "text_file.h"
 
-static void writeCharacters(const char* text)
+void writeCharacters(const char* text)
 {
     while (*text != 0)
         dosConsoleOutput(static_cast<uint8_t>(*text++));
