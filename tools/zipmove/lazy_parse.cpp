@@ -14,18 +14,19 @@ struct LazyLimits {
 };
 
 // Levels 1 to 8: {{max chain, nice length}, good length, max lazy}, each
-// level more work for fewer bytes than the one before. The default's
-// chains of 128 are what the reports need (at 64 the corpus is 1.5 %
-// larger, at 96 0.5 %).
+// level more work for fewer bytes than the one before; beside each, the
+// corpus's compressed bytes and millions of instructions (callgrind, the
+// host's Release build). The default's chains of 128 are what the reports
+// need: at 96 the corpus is 0.5 % larger.
 const LazyLimits levelLimits[8] = {
-    {{4, 8}, 4, 4},
-    {{8, 16}, 4, 5},
-    {{16, 32}, 4, 6},
-    {{32, 32}, 4, 8},
-    {{64, 128}, 8, 32},
-    {{128, 128}, 8, 32},
-    {{256, 258}, 16, 64},
-    {{1024, 258}, 32, 128},
+    {{4, 8}, 4, 4},         // 477,891 bytes, 209 M
+    {{8, 16}, 4, 5},        // 461,595 bytes, 216 M
+    {{16, 32}, 4, 6},       // 449,515 bytes, 226 M
+    {{32, 32}, 4, 8},       // 436,577 bytes, 244 M
+    {{64, 128}, 8, 32},     // 425,039 bytes, 299 M
+    {{128, 128}, 8, 32},    // 418,542 bytes, 342 M
+    {{256, 258}, 16, 64},   // 417,909 bytes, 399 M
+    {{1024, 258}, 32, 128}, // 417,880 bytes, 417 M
 };
 
 // How many places at each end of a long match are entered into the chains,
