@@ -1,6 +1,7 @@
 #include "match_finder.h"
 
 #include "deflate_memory.h"
+#include "deflate_tables.h"
 
 namespace {
 
@@ -29,17 +30,19 @@ uint32_t fourBytesAt(uint16_t place)
     return bytes;
 }
 
-// Multiplying by 2^32 over the golden ratio spreads every byte over the
-// high bits, from bit 17 up; the mask keeps as many as the table has
-// entries (32,768 or 8,192; the three bytes' table 16,384, from bit 18).
+// Multiplying by about 2^32 over the golden ratio spreads every byte over
+// the high bits, taken from bit 17 up; the mask keeps as many as the table
+// has entries (32,768 or 8,192; the three bytes' table 16,384, from bit 18).
+const uint32_t hashMultiplier = 2654435761ul;
+
 uint16_t hashOfFour(uint32_t bytes)
 {
-    return static_cast<uint16_t>(((bytes * 2654435761ul) >> 17) & deflateMemory.headMask);
+    return static_cast<uint16_t>(((bytes * hashMultiplier) >> 17) & deflateMemory.headMask);
 }
 
 uint16_t hashOfThree(uint32_t bytes)
 {
-    return static_cast<uint16_t>((((bytes & 0xFFFFFFul) * 2654435761ul) >> 18) & deflateMemory.nearHeadMask);
+    return static_cast<uint16_t>((((bytes & 0xFFFFFFul) * hashMultiplier) >> 18) & deflateMemory.nearHeadMask);
 }
 
 uint16_t wordPlace(uint16_t index)
@@ -118,15 +121,15 @@ void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, const Ma
                  MatchList* list)
 {
     list->count = 0;
-    if (limit < 3)
+    if (limit < minimumMatch)
         return;
     FarSegment window = deflateMemory.window;
     FarSegment chain = deflateMemory.chain;
     uint16_t lowest = place > windowHalf ? static_cast<uint16_t>(place - windowHalf) : 1;
-    uint16_t best = 2;
+    uint16_t best = minimumMatch - 1;
     if (nearestThree >= lowest && nearestThree < place) {
         uint16_t length = farMatchLength(window, nearestThree, place, limit);
-        if (length >= 3) {
+        if (length >= minimumMatch) {
             best = length;
             addMatch(list, length, static_cast<uint16_t>(place - nearestThree));
             if (length >= limit || length >= limits.niceLength)

@@ -13,7 +13,8 @@ const uint32_t windowSize = 65536;
 const uint16_t windowHalf = 32768;
 
 // Every match longer than the ones before it, nearest first: a length
-// between two listed ones is at the distance of the longer.
+// between two listed ones is at the distance of the longer. At most one
+// for each length from 3 to 258.
 struct MatchList {
     uint16_t count;
     uint16_t lengths[256];
