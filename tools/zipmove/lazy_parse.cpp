@@ -30,8 +30,8 @@ const LazyLimits levelLimits[8] = {
 };
 
 // How many places at each end of a long match are entered into the chains,
-// for less work: entering all of them gives the corpus one byte more at
-// -6, 50 gives 0.07 % more.
+// for less work: entering all of them takes 0.4 % more instructions at -6
+// and gives the corpus one byte more; 50 gives it 0.07 % more.
 const uint16_t insertedEnds = 100;
 
 MatchList matches;

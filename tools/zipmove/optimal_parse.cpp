@@ -9,7 +9,8 @@ const uint32_t unreached = 0xFFFFFFFFUL;
 const uint16_t distanceHalf = 32768;
 // A match at least this long is taken whole: the places inside it are not
 // parsed again, which saves their searches. Parsing them makes the corpus
-// 0.08 % smaller; taking matches of 16 whole makes it 3.2 % larger.
+// 0.08 % smaller in 14 % more instructions; taking matches of 16 whole
+// makes it 3.2 % larger.
 const uint16_t longMatch = 32;
 
 MatchList matches;
