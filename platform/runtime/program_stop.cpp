@@ -13,7 +13,7 @@ void raiseIoFailure(uint16_t code)
         ioResult = code;
 }
 
-static void writeCharacters(const char* text)
+void writeCharacters(const char* text)
 {
     while (*text != 0)
         dosConsoleOutput(static_cast<uint8_t>(*text++));

@@ -30,4 +30,8 @@ ALWAYS_INLINE void stopOnIoFailure()
 [[noreturn]] void stopProgram(uint16_t code, const void* place);
 [[noreturn]] void endProgram(uint16_t code);
 
+// The NUL-terminated text to standard output, as a stop's last words are
+// written.
+void writeCharacters(const char* text);
+
 #endif

@@ -5,6 +5,7 @@
 
 namespace {
 
+// One DOS write per KiB of compressed data.
 const uint16_t bufferSize = 1024;
 
 struct BitOutput {

@@ -6,8 +6,9 @@
 
 namespace {
 
-const uint8_t longestCode = 15;
-const uint8_t longestLengthCode = 7;
+// A dynamic header's code-length code has 3-bit lengths: at most 7.
+const uint8_t longestCodeLengthCode = 7;
+// A stored block's length field is 16 bits.
 const uint16_t storedLimit = 65535;
 
 // The codes of a dynamic block and its header's run-length coded lengths.
@@ -76,8 +77,8 @@ void codeRun(uint8_t length, uint16_t run)
 
 void planDynamic(const SymbolCounts& counts)
 {
-    buildCodeLengths(counts.literals, literalLengthCodes, longestCode, plan.literalLengths);
-    buildCodeLengths(counts.distances, distanceCodes, longestCode, plan.distanceLengths);
+    buildCodeLengths(counts.literals, literalLengthCodes, longestDeflateCode, plan.literalLengths);
+    buildCodeLengths(counts.distances, distanceCodes, longestDeflateCode, plan.distanceLengths);
     plan.literalCodes = literalLengthCodes;
     while (plan.literalCodes > 257 && plan.literalLengths[plan.literalCodes - 1] == 0)
         --plan.literalCodes;
@@ -99,7 +100,7 @@ void planDynamic(const SymbolCounts& counts)
         codeRun(lengthSequence[i], run);
         i = static_cast<uint16_t>(i + run);
     }
-    buildCodeLengths(plan.lengthCounts, codeLengthCodes, longestLengthCode, plan.lengthLengths);
+    buildCodeLengths(plan.lengthCounts, codeLengthCodes, longestCodeLengthCode, plan.lengthLengths);
     plan.lengthCodesUsed = codeLengthCodes;
     while (plan.lengthCodesUsed > 4 && plan.lengthLengths[codeLengthOrder[plan.lengthCodesUsed - 1]] == 0)
         --plan.lengthCodesUsed;
@@ -107,6 +108,8 @@ void planDynamic(const SymbolCounts& counts)
 
 uint32_t headerBits()
 {
+    // The block type, the three counts (5, 5 and 4 bits), then 3 bits for
+    // each code-length code's length.
     uint32_t bits = 3 + 5 + 5 + 4 + 3ul * plan.lengthCodesUsed;
     for (uint16_t i = 0; i < plan.runs; ++i) {
         uint8_t symbol = plan.runSymbols[i];
@@ -202,6 +205,7 @@ void writeDynamicHeader()
 
 void writeStored(const BlockSpan& span, bool last)
 {
+    // A piece on the stack, which has 2 KiB in all on DOS.
     const uint16_t pieceSize = 64;
     uint8_t bytes[pieceSize];
     uint32_t left = span.rawLength;

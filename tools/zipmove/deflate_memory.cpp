@@ -6,6 +6,7 @@ DeflateMemory deflateMemory;
 
 namespace {
 
+// 64 KiB, one segment: every array is indexed by a 16-bit offset.
 const uint16_t arrayParagraphs = 4096;
 
 void layOutSmallest(FarSegment block)
@@ -22,6 +23,7 @@ void layOutSmallest(FarSegment block)
     }
     deflateMemory.nearHeads = farSegmentAt(block, at);
     deflateMemory.nearestPlaces = farSegmentAt(block, static_cast<uint16_t>(at + arrayParagraphs / 2));
+    // Each fills its array of 32,768 words; the three-byte table half of one.
     deflateMemory.headMask = 0x7FFF;
     deflateMemory.nearHeadMask = 0x3FFF;
     deflateMemory.symbolCapacity = 32768;
@@ -34,6 +36,8 @@ void layOutFast(FarSegment block)
     deflateMemory.heads = farSegmentAt(block, 2 * arrayParagraphs);
     deflateMemory.symbolValues = farSegmentAt(block, 2 * arrayParagraphs + 1024u);
     deflateMemory.symbolDistances = farSegmentAt(block, 2 * arrayParagraphs + 2048u);
+    // 8,192 heads and symbols: twice as many of either moved the corpus by
+    // under 0.1 %, for 16 KiB (heads) or 32 KiB (symbols) more.
     deflateMemory.headMask = 0x1FFF;
     // No three-byte table.
     deflateMemory.nearHeadMask = 0;

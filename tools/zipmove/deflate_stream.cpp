@@ -9,7 +9,12 @@
 
 namespace {
 
+// One DOS read per 2 KiB, into a buffer in the program's own data.
 const uint16_t readStep = 2048;
+// Level 9's first span is parsed this many times more, each under the
+// costs of the parse before: the five are 22 % of -9's instructions over
+// the corpus. None makes the corpus 0.54 % larger, one 0.14 %, three
+// 0.02 %; eight make it 20 bytes smaller.
 const uint8_t firstSpanRepeats = 5;
 
 struct StreamState {

@@ -3,7 +3,6 @@
 namespace {
 
 const uint16_t nodeCapacity = 2 * largestAlphabet;
-const uint8_t longestCode = 15;
 
 // Leaves sorted by count, then the inner nodes in the order they are made;
 // both queues grow by count, so the two lightest are always at their fronts.
@@ -142,14 +141,14 @@ void buildCodeLengths(const uint32_t* counts, uint16_t symbols, uint8_t limit, u
 
 void buildCodes(const uint8_t* lengths, uint16_t symbols, uint16_t* codes)
 {
-    uint16_t lengthCount[longestCode + 1] = {};
+    uint16_t lengthCount[longestDeflateCode + 1] = {};
     for (uint16_t symbol = 0; symbol < symbols; ++symbol)
         ++lengthCount[lengths[symbol]];
     lengthCount[0] = 0;
-    uint16_t next[longestCode + 1];
+    uint16_t next[longestDeflateCode + 1];
     uint16_t code = 0;
     next[0] = 0;
-    for (uint8_t bits = 1; bits <= longestCode; ++bits) {
+    for (uint8_t bits = 1; bits <= longestDeflateCode; ++bits) {
         code = static_cast<uint16_t>((code + lengthCount[bits - 1]) << 1);
         next[bits] = code;
     }

@@ -3,10 +3,13 @@
 #ifndef ZIPMOVE_HUFFMAN_CODE_H
 #define ZIPMOVE_HUFFMAN_CODE_H
 
-#include <stddef.h>
-#include <stdint.h>
+#include "deflate_tables.h"
 
-const uint16_t largestAlphabet = 286;
+// The literal/length alphabet, the largest that buildCodeLengths is given.
+const uint16_t largestAlphabet = literalLengthCodes;
+// The longest code Deflate can send: 15 bits, as its code lengths run from
+// 0 to 15; buildCodes takes no longer ones.
+const uint8_t longestDeflateCode = 15;
 
 // Gives every symbol with a count a length of at most limit bits and every
 // other symbol 0. The code is always complete: with fewer than two counted

@@ -6,25 +6,32 @@ namespace {
 
 struct LazyLimits {
     MatchLimits search;
-    // After a match this long the next place's search is shortened to a
-    // quarter, and after one this long it is left out.
-    uint16_t good;
-    uint16_t lazy;
+    // After a match of goodLength the next place's search follows only a
+    // quarter of the chain; a match of maxLazy is taken without a look at
+    // the next place.
+    uint16_t goodLength;
+    uint16_t maxLazy;
 };
 
-// Levels 1 to 8.
+// Levels 1 to 8: {{max chain, nice length}, good length, max lazy}, each
+// level more work for fewer bytes than the one before; beside each, the
+// corpus's compressed bytes and millions of instructions (callgrind, the
+// host's Release build). The default's chains of 128 are what the reports
+// need: at 96 the corpus is 0.5 % larger.
 const LazyLimits levelLimits[8] = {
-    {{4, 8}, 4, 4},
-    {{8, 16}, 4, 5},
-    {{16, 32}, 4, 6},
-    {{32, 32}, 4, 8},
-    {{64, 128}, 8, 32},
-    {{128, 128}, 8, 32},
-    {{256, 258}, 16, 64},
-    {{1024, 258}, 32, 128},
+    {{4, 8}, 4, 4},         // 477,891 bytes, 209 M
+    {{8, 16}, 4, 5},        // 461,595 bytes, 216 M
+    {{16, 32}, 4, 6},       // 449,515 bytes, 226 M
+    {{32, 32}, 4, 8},       // 436,577 bytes, 244 M
+    {{64, 128}, 8, 32},     // 425,039 bytes, 299 M
+    {{128, 128}, 8, 32},    // 418,542 bytes, 342 M
+    {{256, 258}, 16, 64},   // 417,909 bytes, 399 M
+    {{1024, 258}, 32, 128}, // 417,880 bytes, 417 M
 };
 
-// How many places at each end of a long match are entered into the chains.
+// How many places at each end of a long match are entered into the chains,
+// for less work: entering all of them takes 0.4 % more instructions at -6
+// and gives the corpus one byte more; 50 gives it 0.07 % more.
 const uint16_t insertedEnds = 100;
 
 MatchList matches;
@@ -85,14 +92,15 @@ bool laterIsLonger(Found first, Found later)
 ParsedSpan lazyParseSpan(const ParseSpan& span, uint8_t level, SymbolCounts* counts)
 {
     const LazyLimits& limits = levelLimits[level - 1];
-    MatchLimits shortened = {static_cast<uint16_t>(limits.search.chain / 4 + 1), limits.search.nice};
+    MatchLimits shortened = {static_cast<uint16_t>(limits.search.maxChain / 4 + 1), limits.search.niceLength};
     FarSegment window = deflateMemory.window;
     output = {span.firstSymbol, counts};
     insertPlacesInChain(span.uninserted, span.start, span.filled);
     uint32_t place = span.start;
     // After many places without a match (bytes that do not repeat) the
     // search runs at every second place, later every fourth; every place
-    // still goes into the chains.
+    // still goes into the chains. No corpus file changes size for it, and
+    // bytes that do not repeat cost less work.
     uint16_t misses = 0;
     while (place < span.end) {
         uint16_t skipMask = misses >= 1024 ? 3 : misses >= 256 ? 1 : 0;
@@ -114,8 +122,8 @@ ParsedSpan lazyParseSpan(const ParseSpan& span, uint8_t level, SymbolCounts* cou
         misses = 0;
         // A literal goes first while the next place has the longer match.
         uint32_t inserted = place + 1;
-        while (match.length < limits.lazy && place + 1 < span.end) {
-            const MatchLimits& search = match.length >= limits.good ? shortened : limits.search;
+        while (match.length < limits.maxLazy && place + 1 < span.end) {
+            const MatchLimits& search = match.length >= limits.goodLength ? shortened : limits.search;
             Found next = matchAt(static_cast<uint16_t>(place + 1), span.filled, search);
             inserted = place + 2;
             if (laterIsLonger(match, next)) {

@@ -1,15 +1,22 @@
 #include "match_finder.h"
 
 #include "deflate_memory.h"
+#include "deflate_tables.h"
 
 namespace {
 
+// The chain keeps one link per place of the 32 KiB a match can reach back.
 const uint16_t placeMask = 0x7FFF;
+// A search never goes down to place 0 (lowest in findMatches), so 0 can
+// stand for none.
 const uint16_t noPlace = 0;
 
-// Once a match is this long the rest of the chain is followed only a
-// quarter as far.
-const uint16_t longEnough = 32;
+// The good length within one search: once the longest match found so far
+// is this long, the rest of the chain is followed only a quarter as far.
+// Without the cut the corpus is 18 bytes smaller at -6 for 0.1 % more
+// instructions, and 9 bytes at -9; at 16 it is 0.10 % larger at -6 and
+// 0.07 % at -9.
+const uint16_t searchGoodLength = 32;
 
 // One load while the four bytes lie in the segment.
 uint32_t fourBytesAt(uint16_t place)
@@ -24,15 +31,19 @@ uint32_t fourBytesAt(uint16_t place)
     return bytes;
 }
 
-// Multiplying spreads every byte over the high bits taken.
+// Multiplying by about 2^32 over the golden ratio spreads every byte over
+// the high bits, taken from bit 17 up; the mask keeps as many as the table
+// has entries (32,768 or 8,192; the three bytes' table 16,384, from bit 18).
+const uint32_t hashMultiplier = 2654435761ul;
+
 uint16_t hashOfFour(uint32_t bytes)
 {
-    return static_cast<uint16_t>(((bytes * 2654435761ul) >> 17) & deflateMemory.headMask);
+    return static_cast<uint16_t>(((bytes * hashMultiplier) >> 17) & deflateMemory.headMask);
 }
 
 uint16_t hashOfThree(uint32_t bytes)
 {
-    return static_cast<uint16_t>((((bytes & 0xFFFFFFul) * 2654435761ul) >> 18) & deflateMemory.nearHeadMask);
+    return static_cast<uint16_t>((((bytes & 0xFFFFFFul) * hashMultiplier) >> 18) & deflateMemory.nearHeadMask);
 }
 
 uint16_t wordPlace(uint16_t index)
@@ -111,18 +122,18 @@ void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, const Ma
                  MatchList* list)
 {
     list->count = 0;
-    if (limit < 3)
+    if (limit < minimumMatch)
         return;
     FarSegment window = deflateMemory.window;
     FarSegment chain = deflateMemory.chain;
     uint16_t lowest = place > windowHalf ? static_cast<uint16_t>(place - windowHalf) : 1;
-    uint16_t best = 2;
+    uint16_t best = minimumMatch - 1;
     if (nearestThree >= lowest && nearestThree < place) {
         uint16_t length = farMatchLength(window, nearestThree, place, limit);
-        if (length >= 3) {
+        if (length >= minimumMatch) {
             best = length;
             addMatch(list, length, static_cast<uint16_t>(place - nearestThree));
-            if (length >= limit || length >= limits.nice)
+            if (length >= limit || length >= limits.niceLength)
                 return;
         }
     }
@@ -130,19 +141,19 @@ void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, const Ma
     // bound ends it; the byte that must match for a longer match is read
     // once for each length reached.
     uint16_t candidate = farWord(chain, wordPlace(place & placeMask));
-    if (candidate < lowest || candidate >= place || limits.chain == 0)
+    if (candidate < lowest || candidate >= place || limits.maxChain == 0)
         return;
-    uint16_t left = limits.chain;
+    uint16_t left = limits.maxChain;
     uint8_t wanted = farByte(window, static_cast<uint16_t>(place + best));
     for (;;) {
         if (farByte(window, static_cast<uint16_t>(candidate + best)) == wanted) {
             uint16_t length = farMatchLength(window, candidate, place, limit);
             if (length > best) {
-                if (best < longEnough && length >= longEnough)
+                if (best < searchGoodLength && length >= searchGoodLength)
                     left = static_cast<uint16_t>(left / 4 + 1);
                 best = length;
                 addMatch(list, length, static_cast<uint16_t>(place - candidate));
-                if (length >= limit || length >= limits.nice)
+                if (length >= limit || length >= limits.niceLength)
                     return;
                 wanted = farByte(window, static_cast<uint16_t>(place + best));
             }

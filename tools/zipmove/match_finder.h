@@ -13,17 +13,19 @@ const uint32_t windowSize = 65536;
 const uint16_t windowHalf = 32768;
 
 // Every match longer than the ones before it, nearest first: a length
-// between two listed ones is at the distance of the longer.
+// between two listed ones is at the distance of the longer. At most one
+// for each length from 3 to 258.
 struct MatchList {
     uint16_t count;
     uint16_t lengths[256];
     uint16_t distances[256];
 };
 
-// How far a chain is followed, and a length good enough to stop at.
+// One search's limits: it follows at most maxChain links of the chain and
+// ends at the first match of niceLength bytes.
 struct MatchLimits {
-    uint16_t chain;
-    uint16_t nice;
+    uint16_t maxChain;
+    uint16_t niceLength;
 };
 
 // Empties the hash chains for a new stream.
@@ -40,8 +42,8 @@ void insertPlaceInChain(uint16_t place, bool fourBytes);
 // the window (filled is where its bytes end).
 void insertPlacesInChain(uint32_t from, uint32_t to, uint32_t filled);
 // The matches of the bytes at place with earlier inserted places, none
-// longer than limit; place must be inserted. Once a match is long the rest
-// of the chain is followed only a quarter as far.
+// longer than limit; place must be inserted. Once the longest match so far
+// is 32 bytes the rest of the chain is followed only a quarter as far.
 void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, const MatchLimits& limits,
                  MatchList* list);
 // The window's upper half has moved to the lower one: chains follow.

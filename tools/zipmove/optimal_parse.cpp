@@ -8,10 +8,14 @@ const uint32_t unreached = 0xFFFFFFFFUL;
 // The steps' distances follow their lengths in pathSteps.
 const uint16_t distanceHalf = 32768;
 // A match at least this long is taken whole: the places inside it are not
-// parsed again.
+// parsed again, which saves their searches. Parsing them makes the corpus
+// 0.08 % smaller in 14 % more instructions; taking matches of 16 whole
+// makes it 3.2 % larger.
 const uint16_t longMatch = 32;
 
 MatchList matches;
+// Level 9's max chain and nice length: chains of 64 make the corpus 0.7 %
+// larger, of 256 0.06 % smaller; a nice length of 258 changes nothing.
 const MatchLimits searchLimits = {128, 128};
 
 // Place k of the span (k from 1) keeps its cost and last step at k - 1.

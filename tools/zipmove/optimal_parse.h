@@ -8,7 +8,8 @@
 #include "parse_costs.h"
 
 // The most places one parse starts symbols at; its last match may run on
-// by up to 257 bytes, and all of them have room in the path arrays.
+// by up to 257 bytes, and all of them have room in the path arrays (64 KiB
+// of four-byte costs).
 const uint16_t parseSpanLimit = 16384 - maximumMatch;
 
 struct ParseSpan {

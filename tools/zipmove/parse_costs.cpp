@@ -66,6 +66,7 @@ void costsFromBytes(const uint32_t* byteCounts, ParseCosts* costs)
     for (uint16_t i = endOfBlock; i < literalLengthCodes; ++i)
         literalCosts[i] = static_cast<uint16_t>(fixedLiteralLength(i) * costOfBit);
     fillLengthCosts(literalCosts, costs);
+    // The fixed code's distance codes are 5 bits each.
     for (uint16_t code = 0; code < distanceCodes; ++code)
         costs->distance[code] = static_cast<uint16_t>((5 + distanceExtraBits[code]) * costOfBit);
 }

@@ -29,6 +29,7 @@
 #include "seam/core_callbacks.h"
 #include "seam/dos.h"
 #include "pack_request.h"
+#include "program_stop.h"
 
 namespace {
 
@@ -57,21 +58,15 @@ enum : uint8_t {
     exitOutOfMemory = 7,
 };
 
-void say(const char* text)
-{
-    for (uint16_t i = 0; text[i] != 0; ++i)
-        dosConsoleOutput(static_cast<uint8_t>(text[i]));
-}
-
 [[noreturn]] void stop(uint8_t code, const char* text, const char* name, const char* detail = "")
 {
-    say(text);
-    say(name);
+    writeCharacters(text);
+    writeCharacters(name);
     if (detail[0] != 0) {
-        say(": ");
-        say(detail);
+        writeCharacters(": ");
+        writeCharacters(detail);
     }
-    say("\r\n");
+    writeCharacters("\r\n");
     dosTerminate(code);
 }
 
