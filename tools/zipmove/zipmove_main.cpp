@@ -29,7 +29,7 @@
 #include "seam/core_callbacks.h"
 #include "seam/dos.h"
 #include "pack_request.h"
-#include "program_stop.h"
+#include "runtime/program_stop.h"
 
 namespace {
 
