@@ -164,10 +164,7 @@ def main():
         print("stack high-water mark after a full run: %r bytes of %d (%s)" % (high, STACK_SIZE, deepest))
     finally:
         tree.remove(scratch)
-    for problem in problems:
-        print("FAIL " + problem)
-    print("%d problems" % len(problems))
-    return 1 if problems else 0
+    return tree.report_problems(problems)
 
 
 if __name__ == "__main__":

@@ -73,10 +73,7 @@ def main():
                 print("ok   %s" % name)
     finally:
         tree.remove(scratch)
-    for problem in problems:
-        print("FAIL " + problem)
-    print("%d problems" % len(problems))
-    return 1 if problems else 0
+    return tree.report_problems(problems)
 
 
 if __name__ == "__main__":

@@ -173,3 +173,12 @@ def check(scenario, root, exit_code, stdout, stderr=None):
         if got != expect.tail:
             problems.append("packer got the tail %r, wanted %r" % (got, expect.tail))
     return problems
+
+
+def report_problems(problems):
+    """Prints each problem and how many there were: a check script's last
+    lines. Gives its exit code, 1 when there was any."""
+    for problem in problems:
+        print("FAIL " + problem)
+    print("%d problems" % len(problems))
+    return 1 if problems else 0
