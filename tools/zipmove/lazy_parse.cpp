@@ -54,8 +54,8 @@ void emit(uint16_t value, uint16_t distance)
 
 void insertIfHashable(uint16_t place, uint32_t filled)
 {
-    if (place + 3ul <= filled)
-        insertPlaceInChain(place, place + 4ul <= filled);
+    if (hasThreeBytes(place, filled))
+        insertPlaceInChain(place, hasFourBytes(place, filled));
 }
 
 struct Found {

@@ -98,8 +98,8 @@ void insertPlaceInChain(uint16_t place, bool fourBytes)
 
 void insertPlacesInChain(uint32_t from, uint32_t to, uint32_t filled)
 {
-    for (uint32_t place = from; place < to && place + 3ul <= filled; ++place)
-        insertPlaceInChain(static_cast<uint16_t>(place), place + 4ul <= filled);
+    for (uint32_t place = from; place < to && hasThreeBytes(place, filled); ++place)
+        insertPlaceInChain(static_cast<uint16_t>(place), hasFourBytes(place, filled));
 }
 
 uint16_t insertPlace(uint16_t place, bool fourBytes)

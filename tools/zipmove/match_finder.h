@@ -9,6 +9,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "seam/compiler.h"
+
 const uint32_t windowSize = 65536;
 const uint16_t windowHalf = 32768;
 
@@ -27,6 +29,18 @@ struct MatchLimits {
     uint16_t maxChain;
     uint16_t niceLength;
 };
+
+// Whether a place's first three bytes are in the window (filled is where
+// its bytes end), as its hash needs, and whether its first four are, as
+// its chain needs.
+ALWAYS_INLINE bool hasThreeBytes(uint32_t place, uint32_t filled)
+{
+    return place + 3ul <= filled;
+}
+ALWAYS_INLINE bool hasFourBytes(uint32_t place, uint32_t filled)
+{
+    return place + 4ul <= filled;
+}
 
 // Empties the hash chains for a new stream.
 void startMatchFinder();

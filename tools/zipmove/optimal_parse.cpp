@@ -91,20 +91,20 @@ ParsedSpan parseSpan(const ParseSpan& span, const ParseCosts& costs, SymbolCount
     for (uint16_t k = 1; k <= reach; ++k)
         setFarLong(deflateMemory.pathCosts, static_cast<uint16_t>((k - 1) * 4), unreached);
     for (uint16_t place = span.uninserted; place < span.start && !span.again; ++place) {
-        if (place + 3ul <= span.filled)
-            insertPlace(place, place + 4ul <= span.filled);
+        if (hasThreeBytes(place, span.filled))
+            insertPlace(place, hasFourBytes(place, span.filled));
     }
     // Inside a long match the next places are not parsed: that match is
     // taken as it is.
     uint16_t skip = 0;
     for (uint16_t k = 0; k < places; ++k) {
         uint16_t place = static_cast<uint16_t>(span.start + k);
-        bool hashable = place + 3ul <= span.filled;
+        bool hashable = hasThreeBytes(place, span.filled);
         uint16_t nearest = 0;
         if (span.again) {
             nearest = farWord(deflateMemory.nearestPlaces, static_cast<uint16_t>(k * 2));
         } else if (hashable) {
-            nearest = insertPlace(place, place + 4ul <= span.filled);
+            nearest = insertPlace(place, hasFourBytes(place, span.filled));
             setFarWord(deflateMemory.nearestPlaces, static_cast<uint16_t>(k * 2), nearest);
         }
         if (skip > 0) {
