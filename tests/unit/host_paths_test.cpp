@@ -1,5 +1,6 @@
 // DOS paths resolved to host paths beneath the drives, and opened with no
 // link followed on the way.
+#include "seam/dos.h"
 #include "seam/dos_codes.h"
 #include "host_beneath.h"
 #include "host_drives.h"
@@ -7,6 +8,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -150,6 +152,45 @@ TEST(OpenBeneath, RefusesALinkAtAnyComponent)
         }
         EXPECT_EQ(folder.read("REAL/M.MES"), "message");
         EXPECT_FALSE(std::filesystem::exists(root + "/NOWHERE"));
+    }
+}
+
+// A rename gives its place to nothing that exists; a replace takes the
+// place of a file that exists, in one step. Either moves the entry itself.
+TEST(RenameAndReplace, TakeOnlyThePlaceTheyMay)
+{
+    struct {
+        bool replace;
+        const char* from;
+        const char* to;
+        uint16_t code;
+        const char* left; // what NEW.ZIP then holds
+    } cases[] = {
+        {false, "C:\\TMP.$$$", "C:\\FREE.ZIP", 0, "old"},
+        {false, "C:\\TMP.$$$", "C:\\NEW.ZIP", codeAccessDenied, "old"},
+        {false, "C:\\NONE.$$$", "C:\\FREE.ZIP", codeFileNotFound, "old"},
+        {false, "C:\\NODIR\\TMP.$$$", "C:\\FREE.ZIP", codePathNotFound, "old"},
+        {true, "C:\\TMP.$$$", "C:\\NEW.ZIP", 0, "new"},
+        {true, "C:\\TMP.$$$", "C:\\FREE.ZIP", codeFileNotFound, "old"},
+        {true, "C:\\NONE.$$$", "C:\\NEW.ZIP", codeFileNotFound, "old"},
+        {true, "C:\\TMP.$$$", "C:\\DIR", codeAccessDenied, "old"},
+        // No write permission makes a file read-only, for root as well.
+        {true, "C:\\TMP.$$$", "C:\\RO.ZIP", codeAccessDenied, "old"},
+    };
+    for (auto& c : cases) {
+        ScratchFolder folder;
+        folder.write("TMP.$$$", "new");
+        folder.write("NEW.ZIP", "old");
+        folder.makeDirectory("DIR");
+        folder.write("RO.ZIP", "read-only");
+        ASSERT_EQ(chmod((folder.path() + "/RO.ZIP").c_str(), 0444), 0);
+        uint16_t code = c.replace ? dosReplaceFile(c.from, c.to) : dosRename(c.from, c.to);
+        EXPECT_EQ(code, c.code) << c.from << " to " << c.to;
+        EXPECT_EQ(folder.read("NEW.ZIP"), c.left) << c.from << " to " << c.to;
+        if (c.code == 0) {
+            EXPECT_EQ(folder.read(std::string(c.to).substr(3)), "new") << c.to;
+            EXPECT_FALSE(std::filesystem::exists(folder.path() + "/TMP.$$$"));
+        }
     }
 }
 
