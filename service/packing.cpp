@@ -5,6 +5,7 @@
 #include "runtime/file_search.h"
 #include "runtime/interrupt_vectors.h"
 #include "runtime/program_stop.h"
+#include "seam/dos_codes.h"
 
 // The packing's working texts are static, as is all of the run's data: the
 // core has no heap, and the DOS stack of 2,048 bytes has no room for texts
@@ -37,16 +38,31 @@ static void dropCutEntry(BoundedText<255>& list, char firstDropped)
         --list.length;
 }
 
+// A packer ended by Ctrl-C or a critical error did not finish, and one that
+// ends with 255 took a break itself and undid its work: either way the run
+// ends as a break does. A packer that fails in any other way changes
+// nothing in the run.
+static bool endedAsBreak(const ChildEnd& end)
+{
+    if (end.kind == childEndedByBreak || end.kind == childEndedByCriticalError)
+        return true;
+    return end.kind == childEndedNormally && end.code == codeBreak;
+}
+
 // A tail that the target would cut could name another report, which "-m"
-// would then move into this archive: such a tail is not run at all.
-static void runPacker(TextSpan packer, TextSpan reportName)
+// would then move into this archive: such a tail is not run at all. True
+// when the packer ended as a break.
+static bool runPacker(TextSpan packer, TextSpan reportName)
 {
     bool whole = join(commandTail, literal("-m "), reportName);
     whole = appendCharacter(commandTail, ' ') && whole;
     whole = append(commandTail, reportName) && whole;
     if (!whole)
-        return;
-    runProgram(packer, span(commandTail));
+        return false;
+    ChildEnd end;
+    if (runProgram(packer, span(commandTail), &end) != 0)
+        return false;
+    return endedAsBreak(end);
 }
 
 void packReport(TextFile& archiveFile, TextSpan outputDir, TextSpan requesterTag, TextSpan reportName)
@@ -57,6 +73,9 @@ void packReport(TextFile& archiveFile, TextSpan outputDir, TextSpan requesterTag
     if (fullPath.length == 0)
         return;
     exchangeHandlers();
-    runPacker(span(fullPath), reportName);
+    bool broken = runPacker(span(fullPath), reportName);
     exchangeHandlers();
+    // The request is kept, so the next run serves it again.
+    if (broken)
+        endProgram(codeBreak);
 }

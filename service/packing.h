@@ -9,7 +9,9 @@
 // runs "pkzip.exe", found along the search path, with "-m" and the report's
 // name twice. Gives nothing back: when no packer is found, the tail would
 // not pass whole or the packer cannot be started, the report stays where it
-// is and the run goes on. A failed erase stops the program.
+// is and the run goes on. A failed erase stops the program; a packer that
+// ended by a break or a critical error, or with the break's code 255, ends
+// it as a break does.
 void packReport(TextFile& archiveFile, TextSpan outputDir, TextSpan requesterTag, TextSpan reportName);
 
 #endif

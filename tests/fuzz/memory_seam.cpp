@@ -453,6 +453,11 @@ uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlB
     return codeFileNotFound;
 }
 
+uint16_t dosChildEnd()
+{
+    return 0;
+}
+
 const char* dosCommandTail(uint16_t* length)
 {
     *length = static_cast<uint16_t>(commandTail.size());
