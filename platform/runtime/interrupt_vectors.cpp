@@ -10,12 +10,30 @@ InterruptVector savedVectors[savedVectorCount];
 
 static const uint8_t ownHandlerNumbers[] = {0x00, 0x23, 0x24, 0x3F};
 
-void installHandlers()
+
+enum : uint8_t {
+    vectorBreak = 0x23,
+    vectorCriticalError = 0x24,
+};
+
+static void recordVectors()
 {
     for (uint8_t i = 0; i < savedVectorCount; ++i)
         savedVectors[i] = dosGetVector(savedVectorNumbers[i]);
+}
+
+void installHandlers()
+{
+    recordVectors();
     for (uint8_t number : ownHandlerNumbers)
         dosSetVector(number, dosOwnHandler(number));
+}
+
+void installPackerHandlers()
+{
+    recordVectors();
+    dosSetVector(vectorBreak, dosDeferredBreakHandler());
+    dosSetVector(vectorCriticalError, dosOwnHandler(vectorCriticalError));
 }
 
 void restoreVectors()

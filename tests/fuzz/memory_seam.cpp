@@ -496,6 +496,11 @@ InterruptVector dosOwnHandler(uint8_t number)
     return 0x10000000u + number;
 }
 
+InterruptVector dosDeferredBreakHandler()
+{
+    return 0x20000023u;
+}
+
 void dosCodeLocation(const void* place, uint16_t* segment, uint16_t* offset)
 {
     uintptr_t address = reinterpret_cast<uintptr_t>(place);

@@ -29,6 +29,7 @@
 #include "seam/core_callbacks.h"
 #include "seam/dos.h"
 #include "pack_request.h"
+#include "runtime/interrupt_vectors.h"
 #include "runtime/program_stop.h"
 
 namespace {
@@ -67,14 +68,14 @@ enum : uint8_t {
         writeCharacters(detail);
     }
     writeCharacters("\r\n");
-    dosTerminate(code);
+    endProgram(code);
 }
 
 [[noreturn]] void report(PackFailure failure, ArchiveProblem problem)
 {
     switch (failure) {
     case PackFailure::none:
-        dosTerminate(exitStored);
+        endProgram(exitStored);
     case PackFailure::archiveIsFile:
         stop(exitUsage, "zipmove: the archive is the file itself: ", request.archive);
     case PackFailure::fileUnreadable:
@@ -101,13 +102,17 @@ enum : uint8_t {
     case PackFailure::fileNotRemoved:
         stop(exitFileNotRemoved, "zipmove: stored, but cannot remove ", request.file);
     }
-    dosTerminate(exitArchiveUnwritable);
+    endProgram(exitArchiveUnwritable);
 }
 
 } // namespace
 
+// A break or a device failure while the packer works ends it through its
+// own failure handling, the temporary file erased: the break at the next
+// file call, with 255; the failure as the file operation it failed.
 void programMain()
 {
+    installPackerHandlers();
     uint16_t length = 0;
     const char* tail = dosCommandTail(&length);
     if (!readPackRequest(tail, length, &request))
