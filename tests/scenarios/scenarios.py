@@ -71,6 +71,11 @@ def fillers(folder, count=200):
     return {"%s/F%03d.DAT" % (folder, index): b"" for index in range(count)}
 
 
+# More bytes of names than the host's name index holds (4 MiB): such a
+# folder is read anew for each lookup instead of from the index.
+PAST_THE_INDEX = {"IN/F%05d" % index + "x" * 244: b"" for index in range(17500)}
+assert sum(len(name) - 3 for name in PAST_THE_INDEX) > 4 << 20
+
 NO_LINKS = not_on("dos", "DOS has no symbolic links")
 ONE_CASE = not_on("dos", "DOS names have one case, so two folders cannot differ in it alone")
 HOST_MAP = not_on("dos", "the drive map is the host's")
@@ -385,6 +390,17 @@ SCENARIOS = [
                                             "request.TXT": request(b"<@VII")}), ["REQUEST.TXT"],
              Expect(report=("OUT/!-ENS", ENTRY_12 + notice(b"000007")), absent=["Request.txt", "OUT/!-VII"],
                     unchanged=["reQuest.txt", "request.TXT"]), dirs=["OUT"], **ONE_CASE),
+
+    # More than 16 letters: the lookup does not try the name's cases but
+    # reads the folder, too large for the index.
+    Scenario("in a folder too large for the name index the first match in byte order is served",
+             store(drop=["REQ.TXT"], files={**PAST_THE_INDEX, "IN/Requestsoftheweek.txt": request(b"<@KES"),
+                                            "IN/reQuestsoftheweek.txt": request(b"<@VII"),
+                                            "IN/RequestSofTheWeek.TXT": request(b"<@ENS")}),
+             ["IN\\REQUESTSOFTHEWEEK.TXT"],
+             Expect(report=("OUT/!-ENS", ENTRY_12 + notice(b"000007")),
+                    absent=["IN/RequestSofTheWeek.TXT", "OUT/!-VII", "OUT/!-KES"],
+                    unchanged=["IN/Requestsoftheweek.txt", "IN/reQuestsoftheweek.txt"]), dirs=["OUT"], **ONE_CASE),
 
     # Links: followed while they stay inside the drives, else no file; what
     # is created replaces a link and never writes through it.
