@@ -23,6 +23,10 @@
 //      is already gone, the new one keeps the temporary name
 //   6  FILE is stored, but cannot be removed
 //   7  there is not enough memory for the compressor
+//   255  a break (Ctrl-C) came, taken up at the next file call: the
+//      temporary file is erased and nothing is shown (on the host the
+//      program ends by the break signal itself). A device failure fails
+//      the call under way, asking nobody, and gives the code of what failed.
 // With every code but 0 and 6 the archive and FILE are as they were,
 // except for code 5 with the temporary name, and one line tells why.
 #include "archive_update.h"
