@@ -4,7 +4,8 @@ DOS gives them (60h), and makes its temporary file new (5Bh): the archive
 given as the file under other spellings is refused with code 1 and left as
 it was; files under the first temporary names stay as they are while the
 run takes the next free name; the old archive is replaced and its entries
-kept."""
+kept. A name DOS takes for a device, as the file or as the archive, is
+refused at once (never read, never waited on) and nothing is made."""
 
 import argparse
 import os
@@ -25,6 +26,10 @@ import tree  # noqa: E402
 SPELLINGS = [(".\\F.ZIP", "F.ZIP"), ("SUB\\..\\F.ZIP", "F.ZIP"), ("C:F.ZIP", "f.zip"), (".\\F", "F.ZIP"),
              ("C:\\SUB\\..\\f.zip", ".\\F.ZIP")]
 TAKEN = {"P.$$$": b"left behind", "P.$01": b"also taken"}
+# The words after ZIPMOVE.EXE, its exit code and its line, beside a file F.
+DEVICES = [("-m X NUL", 2, b"zipmove: cannot read NUL\r\n"),
+           ("-m X CON", 2, b"zipmove: cannot read CON\r\n"),
+           ("-m NUL F", 3, b"zipmove: not a usable ZIP archive: NUL.zip: it cannot be read\r\n")]
 
 
 def read_bytes(path):
@@ -83,6 +88,13 @@ def main():
             write_bytes(os.path.join(taken, name), data)
         write_bytes(os.path.join(taken, "R2"), b"new entry " * 50)
         commands.append(DosCommand(drive_c=taken, line="%s:\\ZIPMOVE.EXE -m P R2" % RESULT_DRIVE))
+        devices = []
+        for number, (words, _, _) in enumerate(DEVICES):
+            root = os.path.join(scratch, "device%d" % number)
+            os.makedirs(root)
+            write_bytes(os.path.join(root, "F"), b"the file")
+            devices.append(root)
+            commands.append(DosCommand(drive_c=root, line="%s:\\ZIPMOVE.EXE %s" % (RESULT_DRIVE, words)))
         outcomes = run_dos_commands(commands, time_limit=options.time_limit, programs={"ZIPMOVE.EXE": options.zipmove})
 
         failed = 0
@@ -97,7 +109,14 @@ def main():
             elif zipfile.ZipFile(os.path.join(root, "F.ZIP")).read("R1") != b"first entry":
                 problems.append("the archive changed")
             failed += report("%s %s" % (archive, file), problems)
-        failed += report("the temporary names taken", check_taken(outcomes[-1], taken))
+        failed += report("the temporary names taken", check_taken(outcomes[len(SPELLINGS)], taken))
+        for (words, code, line), root, outcome in zip(DEVICES, devices, outcomes[len(SPELLINGS) + 1:]):
+            problems = []
+            if (outcome.exit_code, outcome.output) != (code, line):
+                problems.append("exit code %r, output %r" % (outcome.exit_code, outcome.output))
+            if listing(root) != ["F"] or read_bytes(os.path.join(root, "F")) != b"the file":
+                problems.append("left %s" % listing(root))
+            failed += report("ZIPMOVE %s" % words, problems)
         print("%d failed" % failed)
         return 1 if failed else 0
     finally:

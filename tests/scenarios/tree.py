@@ -31,6 +31,14 @@ def lay_out(scenario, root, packers):
         path = host_path(root, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         os.symlink(target.replace("{root}", root), path)
+    for name, target in scenario.hard_links.items():
+        path = host_path(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.link(host_path(root, target), path)
+    for name in scenario.fifos:
+        path = host_path(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.mkfifo(path)
     for name in scenario.sockets:
         path = host_path(root, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
