@@ -7,6 +7,7 @@ import argparse
 import os
 import random
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -50,11 +51,11 @@ class Scratch(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.root, name)
 
-    def run_zipmove(self, *words, program=None, env=None):
+    def run_zipmove(self, *words, program=None, env=None, timeout=120):
         full_env = {"REQSRV_DRIVES": "C=" + self.root}
         full_env.update(env or {})
         done = subprocess.run([program or ZIPMOVE] + list(words), cwd=self.root, env=full_env,
-                              capture_output=True, timeout=120)
+                              capture_output=True, timeout=timeout)
         return done.returncode, done.stdout
 
     def folder_listing(self):
@@ -219,6 +220,26 @@ class DrivesAndLinks(Scratch):
         self.assertFalse(os.path.islink(self.path("OUT/!-ABC.zip")))
         self.assertEqual(self.unzip_member(self.path("OUT/!-ABC.zip"), "!-ABC"), b"report")
         self.assertEqual(read_bytes(os.path.join(self.outside, "SECRET")), b"outside every drive")
+
+    def test_hard_links_as_archive_and_temporary_are_never_written_through(self):
+        # The archive's other name, outside the drive, keeps the old archive;
+        # a temporary name that is another name of an outside file is taken,
+        # so the next is used, and the outside file keeps its bytes.
+        write_bytes(self.path("OUT/r1"), b"first")
+        self.assertEqual(self.run_zipmove("-m", "OUT/pack", "OUT/r1"), (0, b""))
+        old = read_bytes(self.path("OUT/pack.zip"))
+        os.link(self.path("OUT/pack.zip"), os.path.join(self.outside, "COPY.ZIP"))
+        os.link(os.path.join(self.outside, "SECRET"), self.path("OUT/pack.$$$"))
+        write_bytes(self.path("OUT/r2"), b"second")
+        self.assertEqual(self.run_zipmove("-m", "OUT/pack", "OUT/r2"), (0, b""))
+        self.assertEqual(read_bytes(os.path.join(self.outside, "COPY.ZIP")), old)
+        self.assertEqual(read_bytes(os.path.join(self.outside, "SECRET")), b"outside every drive")
+        self.assertTrue(os.path.samefile(self.path("OUT/pack.$$$"), os.path.join(self.outside, "SECRET")))
+        archive = self.path("OUT/pack.zip")
+        self.assert_unzip_accepts(archive)
+        with zipfile.ZipFile(archive) as z:
+            self.assertEqual([(name, z.read(name)) for name in z.namelist()], [("r1", b"first"), ("r2", b"second")])
+        self.assertEqual(self.folder_listing(), {"OUT/pack.zip", "OUT/pack.$$$"})
 
     def test_a_file_that_is_a_link_out_of_the_drive_is_not_read(self):
         os.makedirs(self.path("OUT"))
@@ -539,6 +560,36 @@ class Failures(Scratch):
                 self.assertTrue(out.startswith(b"usage: "), out)
                 self.assert_one_line(out)
                 self.assertEqual(self.folder_listing(), {"f"})
+
+    def lay_out_special(self, name, kind):
+        """A FIFO with nobody at its other end, or the null device, under name."""
+        if kind == "fifo":
+            os.mkfifo(self.path(name))
+        else:
+            os.mknod(self.path(name), 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+        return os.lstat(self.path(name)).st_mode
+
+    def test_only_regular_files_are_read(self):
+        # Refused at once, as a device name is on DOS: nothing is read from
+        # it, waited on, written or made, and it stays as it was.
+        cases = [("fifo", "file"), ("device", "file"), ("fifo", "archive"), ("device", "archive")]
+        for kind, place in cases:
+            with self.subTest(kind=kind, place=place):
+                self.tearDown()
+                self.setUp()
+                write_bytes(self.path("report"), b"report")
+                special = "SPECIAL" if place == "file" else "pack.zip"
+                mode = self.lay_out_special(special, kind)
+                words = ("-m", "pack", "SPECIAL") if place == "file" else ("-m", "pack", "report")
+                code, out = self.run_zipmove(*words, timeout=30)
+                if place == "file":
+                    self.assertEqual((code, out), (2, b"zipmove: cannot read SPECIAL\r\n"))
+                else:
+                    self.assertEqual((code, out), (3, b"zipmove: not a usable ZIP archive: pack.zip: "
+                                                      b"it cannot be read\r\n"))
+                self.assertEqual(self.folder_listing(), {"report", special})
+                self.assertEqual(os.lstat(self.path(special)).st_mode, mode)
+                self.assertEqual(read_bytes(self.path("report")), b"report")
 
     def test_missing_file_leaves_archive(self):
         archive = self.path("pack.zip")
