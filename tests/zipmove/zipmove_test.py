@@ -273,6 +273,18 @@ class ExistingArchive(Scratch):
     def test_keeps_others_and_replaces_same_name_ignoring_case(self):
         self.check_update()
 
+    def test_every_old_entry_of_the_name_in_any_case_goes(self):
+        # DOS would unpack each of them into the one file: only the new one
+        # stays, under the name as given.
+        archive = self.path("pack.zip")
+        self.make_zip(archive, {"F": b"upper", "f": b"lower", "G": b"other", "F.TXT": b"longer"})
+        write_bytes(self.path("F"), b"new")
+        self.assertEqual(self.run_zipmove("-m", "pack", "F"), (0, b""))
+        self.assert_unzip_accepts(archive)
+        with zipfile.ZipFile(archive) as z:
+            self.assertEqual([(name, z.read(name)) for name in z.namelist()],
+                             [("G", b"other"), ("F.TXT", b"longer"), ("F", b"new")])
+
     def test_entries_with_data_descriptors(self):
         self.check_update(extra_args=("-fd",))
 
