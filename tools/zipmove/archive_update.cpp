@@ -175,6 +175,21 @@ PackFailure createTemporary(PackRequest& request)
     return PackFailure::noTemporaryName;
 }
 
+// What stands before the first entry, such as a self-extracting program,
+// goes first as it is; every offset after it counts it.
+PackFailure copyLeadingBytes()
+{
+    uint32_t length = state.oldEnd.firstEntry;
+    if (!grow(length))
+        return PackFailure::archiveTooLarge;
+    if (!seekTo(state.oldArchive, 0))
+        return unusable(ArchiveProblem::unreadable);
+    CopyOutcome outcome = copyBytes(state.oldArchive, state.newArchive, length, nullptr);
+    if (outcome != copyDone)
+        state.problem = ArchiveProblem::unreadable;
+    return failureOf(outcome, PackFailure::archiveUnusable);
+}
+
 PackFailure copyKeptEntries()
 {
     startWalk(state.oldEnd, &walk);
@@ -285,7 +300,7 @@ PackFailure writeNewEntry()
 // new offset is the sum of the lengths before it.
 PackFailure copyKeptRecords()
 {
-    uint32_t offset = 0;
+    uint32_t offset = state.oldEnd.firstEntry;
     startWalk(state.oldEnd, &walk);
     for (;;) {
         WalkStep step = nextKeptRecord(state.oldArchive, state.oldEnd, state.entry.name,
@@ -345,7 +360,9 @@ PackFailure writeDirectory(uint32_t newEntryOffset)
 PackFailure writeNewArchive()
 {
     if (state.oldOpen) {
-        PackFailure failure = copyKeptEntries();
+        PackFailure failure = copyLeadingBytes();
+        if (failure == PackFailure::none)
+            failure = copyKeptEntries();
         if (failure != PackFailure::none)
             return failure;
     }
