@@ -2,6 +2,7 @@
 #include "seam/dos.h"
 #include "host_beneath.h"
 #include "host_buffers.h"
+#include "host_clock.h"
 #include "host_deferred_break.h"
 #include "host_drives.h"
 #include "host_errors.h"
@@ -289,22 +290,7 @@ uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time)
     struct stat status;
     if (fstat(handle, &status) != 0)
         return dosErrorOf(errno);
-    struct tm local;
-    localtime_r(&status.st_mtime, &local);
-    // DOS dates run from 1980-01-01 to 2107-12-31 23:59:58: times outside
-    // are given as the nearest end.
-    if (local.tm_year + 1900 < 1980) {
-        *date = (1 << 5) | 1;
-        *time = 0;
-        return 0;
-    }
-    if (local.tm_year + 1900 > 2107) {
-        *date = (127 << 9) | (12 << 5) | 31;
-        *time = (23 << 11) | (59 << 5) | 29;
-        return 0;
-    }
-    *date = static_cast<uint16_t>(((local.tm_year + 1900 - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-    *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    packDosDateTime(status.st_mtime, date, time);
     return 0;
 }
 

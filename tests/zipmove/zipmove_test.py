@@ -335,6 +335,65 @@ class ExistingArchive(Scratch):
             self.assertEqual(read_bytes(self.path(name)), data)
         self.assertEqual(self.unzip_member(self.path("pack.zip"), "r1"), b"one")
 
+    def lay_out_aged(self, name, data, age):
+        write_bytes(self.path(name), data)
+        moment = time.time() - age
+        os.utime(self.path(name), (moment, moment))
+
+    def test_a_killed_runs_old_part_of_an_archive_gives_its_name_back(self):
+        # What stands under the first temporary name: a part of an archive,
+        # as a run killed outright leaves it, is erased and its name taken
+        # once nothing has changed it for an hour; a younger one, and a
+        # whole archive of any age, stay as they are.
+        hour = 3600
+        write_bytes(self.path("w1"), b"whole")
+        self.assertEqual(self.run_zipmove("-m", "whole", "w1"), (0, b""))
+        whole = read_bytes(self.path("whole.zip"))
+        os.remove(self.path("whole.zip"))
+        part = whole[:len(whole) // 2]
+        cases = [("a part", part, 2 * hour, False), ("an empty file", b"", 30 * 24 * hour, False),
+                 ("text", b"not an archive", 2 * hour, False), ("a young part", part, 60, True),
+                 ("a part just under the age", part, hour - 300, True), ("a whole archive", whole, 2 * hour, True),
+                 ("a part from the future", part, -2 * hour, True)]
+        for label, data, age, stays in cases:
+            with self.subTest(label):
+                self.tearDown()
+                self.setUp()
+                self.lay_out_aged("pack.$$$", data, age)
+                write_bytes(self.path("r1"), b"one")
+                self.assertEqual(self.run_zipmove("-m", "pack", "r1"), (0, b""))
+                self.assert_unzip_accepts(self.path("pack.zip"))
+                self.assertEqual(self.unzip_member(self.path("pack.zip"), "r1"), b"one")
+                if stays:
+                    self.assertEqual(self.folder_listing(), {"pack.zip", "pack.$$$"})
+                    self.assertEqual(read_bytes(self.path("pack.$$$")), data)
+                else:
+                    self.assertEqual(self.folder_listing(), {"pack.zip"})
+
+    def test_old_parts_under_every_temporary_name_block_no_run(self):
+        names = ["pack.$$$"] + ["pack.$%02d" % number for number in range(1, 100)]
+        for age, code in ((2 * 3600, 0), (60, 4)):
+            with self.subTest(age=age):
+                self.tearDown()
+                self.setUp()
+                for name in names:
+                    self.lay_out_aged(name, b"PK\x03\x04", age)
+                write_bytes(self.path("r1"), b"one")
+                done = self.run_zipmove("-m", "pack", "r1")
+                if code == 0:
+                    self.assertEqual(done, (0, b""))
+                    self.assertEqual(self.folder_listing(), {"pack.zip", *names[1:]})
+                    self.assertEqual(self.unzip_member(self.path("pack.zip"), "r1"), b"one")
+                else:
+                    self.assertEqual(done, (4, b"zipmove: every temporary name is taken: pack.$99\r\n"))
+                    self.assertEqual(self.folder_listing(), {"r1", *names})
+
+    def test_an_old_file_to_pack_named_as_temporary_is_moved_not_erased(self):
+        self.lay_out_aged("pack.$$$", b"a file of that name", 2 * 3600)
+        self.assertEqual(self.run_zipmove("-m", "pack", "pack.$$$"), (0, b""))
+        self.assertEqual(self.folder_listing(), {"pack.zip"})
+        self.assertEqual(self.unzip_member(self.path("pack.zip"), "pack.$$$"), b"a file of that name")
+
     def test_file_named_as_temporary_is_moved(self):
         write_bytes(self.path("pack.$$$"), b"a file of that name")
         self.assertEqual(self.run_zipmove("-m", "pack", "pack.$$$"), (0, b""))

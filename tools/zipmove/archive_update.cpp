@@ -5,6 +5,7 @@
 #include "deflate_memory.h"
 #include "deflate_stream.h"
 #include "file_io.h"
+#include "leftover_temporary.h"
 #include "old_archive.h"
 #include "zip_format.h"
 
@@ -146,16 +147,19 @@ void numberTemporary(char* temporary, uint8_t attempt)
     temporary[length - 1] = static_cast<char>('0' + attempt % 10);
 }
 
-// Only a file this run has made itself is ever written, renamed or erased:
-// a name already taken, by a file left behind or another run's, passes to
-// the next. One that is the archive's own, which did not exist yet, in
-// another spelling, is given up as well.
+// Only a file this run has made itself is ever written or renamed: a name
+// already taken passes to the next, unless a run killed outright left a
+// part of an archive there long ago, which is erased and the name taken
+// (leftover_temporary.h). One that is the archive's own, which did not
+// exist yet, in another spelling, is given up as well.
 PackFailure createTemporary(PackRequest& request)
 {
     for (uint8_t attempt = 0; attempt < temporaryTries; ++attempt) {
         if (attempt > 0)
             numberTemporary(request.temporary, attempt);
         uint16_t code = dosCreateNew(request.temporary, &state.newArchive);
+        if (code == codeFileExists && eraseLeftoverTemporary(request.temporary, request.archive, request.file))
+            code = dosCreateNew(request.temporary, &state.newArchive);
         if (code == codeFileExists)
             continue;
         if (code != 0)
