@@ -83,6 +83,10 @@ uint16_t regularOrRefused(int descriptor)
 uint16_t openResolved(char* hostPath, const PathEnd& pathEnd, int flags, DosHandle* handle)
 {
     int descriptor = openBeneath(hostPath, flags | O_NONBLOCK | O_NOCTTY, 0666);
+    // Only what is no file gives ENXIO here: a socket, a FIFO with nobody
+    // reading it, a device that is not there.
+    if (descriptor < 0 && errno == ENXIO)
+        return codeAccessDenied;
     if (descriptor < 0)
         return missingOrError(hostPath, pathEnd, errno);
     if (uint16_t refused = regularOrRefused(descriptor)) {

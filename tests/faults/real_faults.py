@@ -98,7 +98,7 @@ def full_file_system(reqsrv, scratch):
 def full_then_unopenable(reqsrv, scratch):
     """A message longer than a block fills a 16 KiB file system, and the next
     message cannot be opened: the write's failure is the one reported (101),
-    not the open's (152) that comes after it."""
+    not the open's (5, as it is no file) that comes after it."""
     site = os.path.join(scratch, "small")
     store = os.path.join(scratch, "store")
     os.makedirs(site)
