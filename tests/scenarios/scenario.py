@@ -43,6 +43,8 @@ class Scenario:
     # Unix sockets laid out under these names: found by a search, but no
     # open succeeds on them.
     sockets: List[str] = field(default_factory=list)
+    # Files whose last change is set back by so many seconds.
+    ages: Dict[str, int] = field(default_factory=dict)
     # FIFOs laid out under these names, with nobody at their other end.
     fifos: List[str] = field(default_factory=list)
     # Hard links laid out after the files: name to the file it is another

@@ -240,6 +240,18 @@ SCENARIOS = [
     Scenario("an old archive in outputDir is erased before packing",
              store(files={"OUT/!-ABC.zip": b"not an archive"}), ["REQ.TXT"],
              packed(ENTRY_12 + notice(b"000007")), packer={"PKZIP.EXE": "zipmove"}),
+    # A part of an archive that a packer killed outright left under the
+    # temporary name: passed by while young, erased after an hour.
+    Scenario("a killed packer's young temporary is passed by and stays",
+             store(files={"OUT/!-ABC.$$$": b"PK\x03\x04 cut off"}), ["REQ.TXT"],
+             Expect(archive=("OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
+                    absent=["REQ.TXT", "OUT/!-ABC"], unchanged=["OUT/!-ABC.$$$"]),
+             packer={"PKZIP.EXE": "zipmove"}),
+    Scenario("a killed packer's temporary of two hours ago is erased and its name taken",
+             store(files={"OUT/!-ABC.$$$": b"PK\x03\x04 cut off"}), ["REQ.TXT"],
+             Expect(archive=("OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
+                    absent=["REQ.TXT", "OUT/!-ABC", "OUT/!-ABC.$$$"]), ages={"OUT/!-ABC.$$$": 2 * 3600},
+             packer={"PKZIP.EXE": "zipmove"}),
     Scenario("an old archive in the current directory is erased in its place",
              store(files={"!-ABC.zip": b"here", "OUT/!-ABC.zip": b"there"}), ["REQ.TXT"],
              Expect(report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT", "!-ABC.zip"],
