@@ -54,6 +54,7 @@ set(ZIPMOVE_CORE_SOURCES
   tools/zipmove/file_io.cpp
   tools/zipmove/huffman_code.cpp
   tools/zipmove/lazy_parse.cpp
+  tools/zipmove/leftover_temporary.cpp
   tools/zipmove/match_finder.cpp
   tools/zipmove/old_archive.cpp
   tools/zipmove/optimal_parse.cpp

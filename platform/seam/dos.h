@@ -55,6 +55,8 @@ uint16_t dosSameFile(const char* first, const char* second, bool* same);
 uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* position);
 // 5700h: the file's last-write date and time in the packed DOS form.
 uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time);
+// 2Ah and 2Ch: the clock's date and time, packed as 5700h gives a file's.
+void dosCurrentDateTime(uint16_t* date, uint16_t* time);
 // 4300h
 uint16_t dosFileAttributes(const char* path, uint8_t* attributes);
 

@@ -400,6 +400,13 @@ uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time)
     return 0;
 }
 
+// The same day, a minute later: no file on the disk is ever old.
+void dosCurrentDateTime(uint16_t* date, uint16_t* time)
+{
+    *date = static_cast<uint16_t>(((1995 - 1980) << 9) | (6 << 5) | 1);
+    *time = static_cast<uint16_t>(12 << 11 | 1 << 5);
+}
+
 uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
 {
     queries.push_back(path);

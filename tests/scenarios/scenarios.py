@@ -72,6 +72,9 @@ def fillers(folder, count=200):
 
 
 NO_LINKS = not_on("dos", "DOS has no symbolic links")
+NO_FIFOS = not_on("dos", "DOS has no FIFOs; its devices are the rows for NUL and CON")
+NO_HARD_LINKS = not_on("dos", "DOS has no hard links")
+DEVICE_NAMES = not_on("host", "NUL and CON are devices only on DOS")
 ONE_CASE = not_on("dos", "DOS names have one case, so two folders cannot differ in it alone")
 HOST_MAP = not_on("dos", "the drive map is the host's")
 OUTSIDE = b"outside every drive\r\n"
@@ -237,6 +240,18 @@ SCENARIOS = [
     Scenario("an old archive in outputDir is erased before packing",
              store(files={"OUT/!-ABC.zip": b"not an archive"}), ["REQ.TXT"],
              packed(ENTRY_12 + notice(b"000007")), packer={"PKZIP.EXE": "zipmove"}),
+    # A part of an archive that a packer killed outright left under the
+    # temporary name: passed by while young, erased after an hour.
+    Scenario("a killed packer's young temporary is passed by and stays",
+             store(files={"OUT/!-ABC.$$$": b"PK\x03\x04 cut off"}), ["REQ.TXT"],
+             Expect(archive=("OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
+                    absent=["REQ.TXT", "OUT/!-ABC"], unchanged=["OUT/!-ABC.$$$"]),
+             packer={"PKZIP.EXE": "zipmove"}),
+    Scenario("a killed packer's temporary of two hours ago is erased and its name taken",
+             store(files={"OUT/!-ABC.$$$": b"PK\x03\x04 cut off"}), ["REQ.TXT"],
+             Expect(archive=("OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
+                    absent=["REQ.TXT", "OUT/!-ABC", "OUT/!-ABC.$$$"]), ages={"OUT/!-ABC.$$$": 2 * 3600},
+             packer={"PKZIP.EXE": "zipmove"}),
     Scenario("an old archive in the current directory is erased in its place",
              store(files={"!-ABC.zip": b"here", "OUT/!-ABC.zip": b"there"}), ["REQ.TXT"],
              Expect(report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT", "!-ABC.zip"],
@@ -302,7 +317,7 @@ SCENARIOS = [
     # A stop keeps what went out before it.
     Scenario("a report that fills its block exactly keeps that block at a stop",
              stop_after_one_block("host")[0], ["REQ.TXT"],
-             Expect(exit=152, stdout="error", report=("OUT/!-ABC", stop_after_one_block("host")[1]),
+             Expect(exit=5, stdout="error", report=("OUT/!-ABC", stop_after_one_block("host")[1]),
                     unchanged=["REQ.TXT"]),
              dirs=["OUT"], sockets=["MSG/MAIL3/M_000013.MES"],
              **not_on("dos", "DOSBox does not see a socket in its drive")),
@@ -443,6 +458,68 @@ SCENARIOS = [
                     absent=["C/REQ.TXT", "C/OUT/!-ABC"]),
              dirs=["C/OUT"], packer={"BIN/zipmove": "zipmove"}, links={"C/PKZIP.EXE": "{root}/BIN/zipmove"},
              drive="C", cwd="C", **NO_LINKS),
+
+    # Only regular files are read or written: a FIFO (with nobody at its
+    # other end) or a device is refused with 5 at once, as DOS refuses a
+    # device, and never waited on; what was laid out stays.
+    Scenario("a FIFO as the request stops the run with 5 before anything is written",
+             store(drop=["REQ.TXT"]), ["REQ.TXT"],
+             Expect(exit=5, stdout="error", present=["REQ.TXT"], unchanged=["INIT.SRV"], absent=["OUT/!-ABC"]),
+             dirs=["OUT"], fifos=["REQ.TXT"], **NO_FIFOS),
+    Scenario("a FIFO as init.srv stops the run with 5 before anything is written",
+             store(drop=["INIT.SRV"]), ["REQ.TXT"],
+             Expect(exit=5, stdout="error", present=["INIT.SRV"], unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]),
+             dirs=["OUT"], fifos=["INIT.SRV"], **NO_FIFOS),
+    Scenario("a FIFO as a message stops the run with 5, the request kept and nothing packed",
+             store(drop=["MSG/MAIL2/M_000012.MES"]), ["REQ.TXT"],
+             Expect(exit=5, stdout="error", report=("OUT/!-ABC", b""), present=["MSG/MAIL2/M_000012.MES"],
+                    unchanged=["REQ.TXT", "INIT.SRV"], absent=["OUT/!-ABC.zip"]),
+             dirs=["OUT"], fifos=["MSG/MAIL2/M_000012.MES"], packer={"PKZIP.EXE": "zipmove"}, **NO_FIFOS),
+    Scenario("a FIFO as the report's name stops the run with 5 and is left as it is",
+             store(), ["REQ.TXT"],
+             Expect(exit=5, stdout="error", present=["OUT/!-ABC"], unchanged=["REQ.TXT", "INIT.SRV"],
+                    absent=["OUT/!-ABC.zip"]),
+             fifos=["OUT/!-ABC"], packer={"PKZIP.EXE": "zipmove"}, **NO_FIFOS),
+    Scenario("a socket as the request stops the run with 5 before anything is written",
+             store(drop=["REQ.TXT"]), ["REQ.TXT"],
+             Expect(exit=5, stdout="error", present=["REQ.TXT"], unchanged=["INIT.SRV"], absent=["OUT/!-ABC"]),
+             dirs=["OUT"], sockets=["REQ.TXT"], **not_on("dos", "DOSBox does not see a socket in its drive")),
+    Scenario("a FIFO as the old archive is erased unopened and the report packed",
+             store(), ["REQ.TXT"], packed(ENTRY_12 + notice(b"000007")),
+             fifos=["OUT/!-ABC.zip"], packer={"PKZIP.EXE": "zipmove"}, **NO_FIFOS),
+    Scenario("REQSRV NUL stops with 5: the device is never read as a request",
+             store(), ["NUL"], Expect(exit=5, stdout="error", unchanged=["REQ.TXT", "INIT.SRV"], absent=["OUT/!-ABC"]),
+             dirs=["OUT"], **DEVICE_NAMES),
+    Scenario("REQSRV CON stops with 5 and never waits for the keyboard",
+             store(), ["CON"], Expect(exit=5, stdout="error", unchanged=["REQ.TXT", "INIT.SRV"], absent=["OUT/!-ABC"]),
+             dirs=["OUT"], **DEVICE_NAMES),
+    Scenario("a device name in a folder and with an extension is the device",
+             store(), ["OUT\\NUL.TXT"],
+             Expect(exit=5, stdout="error", unchanged=["REQ.TXT", "INIT.SRV"], absent=["OUT/!-ABC"]),
+             dirs=["OUT"], **DEVICE_NAMES),
+
+    # The report is made new: another name of the file that stood under
+    # its name keeps its bytes, inside the drive or outside it.
+    Scenario("a report name that is a hard link to a file outside the drive is replaced, never written through",
+             dict(on_drive(store()), **{"SECRET.TXT": OUTSIDE}), ["REQ.TXT"],
+             Expect(report=("C/OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["C/REQ.TXT"],
+                    unchanged=["SECRET.TXT"]),
+             dirs=["C/OUT"], hard_links={"C/OUT/!-ABC": "SECRET.TXT"}, drive="C", cwd="C", **NO_HARD_LINKS),
+    Scenario("a report name that is a hard link inside the drive is replaced, and packed",
+             store(files={"KEEP.TXT": OUTSIDE}), ["REQ.TXT"],
+             Expect(archive=("OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
+                    absent=["REQ.TXT", "OUT/!-ABC"], unchanged=["KEEP.TXT"]),
+             dirs=["OUT"], hard_links={"OUT/!-ABC": "KEEP.TXT"}, packer={"PKZIP.EXE": "zipmove"}, **NO_HARD_LINKS),
+    Scenario("an old archive that is a hard link is erased as a name, the other name kept",
+             store(files={"KEEP.ZIP": OUTSIDE}), ["REQ.TXT"],
+             Expect(archive=("OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
+                    absent=["REQ.TXT", "OUT/!-ABC"], unchanged=["KEEP.ZIP"]),
+             dirs=["OUT"], hard_links={"OUT/!-ABC.zip": "KEEP.ZIP"}, packer={"PKZIP.EXE": "zipmove"}, **NO_HARD_LINKS),
+    Scenario("a read-only old report stops the run with 5 and stays as it was",
+             store(files={"OUT/!-ABC": b"old report\r\n"}), ["REQ.TXT"],
+             Expect(exit=5, stdout="error", unchanged=["REQ.TXT", "OUT/!-ABC"], absent=["OUT/!-ABC.zip"]),
+             readonly=["OUT/!-ABC"], packer={"PKZIP.EXE": "zipmove"},
+             **not_on("dos", "DOSBox ignores the read-only attribute")),
 
     # A bad drive map ends the run at once.
     bad_map("a space after ; in the drive map stops the run before anything is touched",
