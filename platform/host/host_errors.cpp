@@ -35,9 +35,44 @@ uint16_t dosErrorOf(int error)
         return codeWriteProtected;
     case ENXIO:
     case ENODEV:
+    case ENOMEDIUM:
         return codeDriveNotReady;
     default:
         return codeGeneralFailure;
+    }
+}
+
+}
+
+namespace host {
+
+bool isDeviceError(int error)
+{
+    switch (error) {
+    case EIO:
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+    case EMEDIUMTYPE:
+    case ESTALE:
+    case ENOTCONN:
+    case ETIMEDOUT:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENETRESET:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ECONNREFUSED:
+    case ENOLINK:
+    case ECOMM:
+    case EREMOTEIO:
+    case EUCLEAN:
+    case EBADMSG:
+        return true;
+    default:
+        return false;
     }
 }
 

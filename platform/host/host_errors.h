@@ -11,6 +11,12 @@ namespace host {
 // The DOS error code (from dos_codes.h) for an errno value.
 uint16_t dosErrorOf(int error);
 
+// Whether an errno value says that the device or file system failed (an
+// I/O error, a medium or a network file system gone) rather than anything
+// about the name: such a failure is no answer to "is it there?". Its DOS
+// code is a device failure's, from 150 on.
+bool isDeviceError(int error);
+
 }
 
 #endif

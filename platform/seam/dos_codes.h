@@ -17,7 +17,11 @@ enum : uint16_t {
     codeNotEnoughMemory = 8,
     codeBadEnvironment = 10,
     codeInvalidDrive = 15,
+    codeNotReady = 21,
+    codeDosGeneralFailure = 31,
     codeFileExists = 80,
+    // What DOS gives when the critical-error handler answers "fail".
+    codeFailedOnCriticalError = 83,
 
     // Run-time errors of the file operations.
     codeReadPastEnd = 100,
@@ -31,6 +35,7 @@ enum : uint16_t {
     codeWriteProtected = 150,
     codeDriveNotReady = 152,
     codeGeneralFailure = 162,
+    codeDeviceFailureLast = 181,
 
     // The program's stops.
     codeDivideError = 200,
