@@ -18,13 +18,16 @@ const size_t hostPathCapacity = PATH_MAX;
 typedef char HostPath[hostPathCapacity];
 
 // Reads the drive map. A map that is not a ";"-separated list of
-// "letter=directory" entries, that names a letter twice or a directory that
-// does not exist ends the program at once with a line on standard error
-// naming the entry and exit code 15 (invalid drive), before anything else
-// is looked at.
+// "letter=directory" entries, that names a letter twice, a directory that
+// is not absolute or one that does not exist ends the program at once with
+// a line on standard error naming the entry and exit code 15 (invalid
+// drive), before anything else is looked at; a directory whose device
+// fails, with that device failure's code.
 void setUpDrives();
 // The drive that holds the current directory (0 is A), or -1 when no mapped
-// drive holds it: then every path without a drive of its own fails with 3.
+// drive holds it or its DOS name cannot be given whole (which a line on
+// standard error then says): then every path without a drive of its own
+// fails with 3.
 int currentDrive();
 bool driveMapped(int drive);
 // The current directory of a drive in DOS form, without a leading "\", into
