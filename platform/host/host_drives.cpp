@@ -58,7 +58,7 @@ void checkDriveFolder(const char* path, const char* entry, size_t length)
     struct stat status;
     if (stat(path[0] == 0 ? "/" : path, &status) != 0) {
         int error = errno;
-        if (isDeviceError(error))
+        if (!saysNotThere(error))
             refuseDriveMap(entry, length, strerror(error), dosErrorOf(error));
         refuseDriveMap(entry, length, "no such directory");
     }

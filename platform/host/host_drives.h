@@ -49,7 +49,8 @@ struct PathEnd {
 // directory of the path is missing or leaves the drives, or the host path
 // would not fit; 2 when the file itself is a link that leaves the drives;
 // 5 when a folder on the way cannot be listed and the name may exist in
-// another case; a device failure's code when the device failed on the way.
+// another case; the failure's code when the device or the host failed on
+// the way.
 // The last component may be missing.
 uint16_t resolvePath(const char* dosPath, HostPath hostPath);
 // What becomes of a last component that is a link: kept (the link itself is

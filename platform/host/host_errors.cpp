@@ -46,34 +46,24 @@ uint16_t dosErrorOf(int error)
 
 namespace host {
 
-bool isDeviceError(int error)
+bool saysNotThere(int error)
 {
     switch (error) {
-    case EIO:
-    case ENXIO:
-    case ENODEV:
-    case ENOMEDIUM:
-    case EMEDIUMTYPE:
-    case ESTALE:
-    case ENOTCONN:
-    case ETIMEDOUT:
-    case EHOSTDOWN:
-    case EHOSTUNREACH:
-    case ENETDOWN:
-    case ENETUNREACH:
-    case ENETRESET:
-    case ECONNABORTED:
-    case ECONNRESET:
-    case ECONNREFUSED:
-    case ENOLINK:
-    case ECOMM:
-    case EREMOTEIO:
-    case EUCLEAN:
-    case EBADMSG:
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EACCES:
+    case EPERM:
         return true;
     default:
         return false;
     }
+}
+
+bool leavesUnlisted(int error)
+{
+    return saysNotThere(error) || error == EMFILE || error == ENFILE;
 }
 
 }

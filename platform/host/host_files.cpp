@@ -54,7 +54,7 @@ uint16_t missingOrError(char* hostPath, const PathEnd& end, int error)
     int parentError = errno;
     if (lastSeparator != nullptr)
         *lastSeparator = cut;
-    if (parentMissing && isDeviceError(parentError))
+    if (parentMissing && !saysNotThere(parentError))
         return dosErrorOf(parentError);
     return parentMissing ? codePathNotFound : codeFileNotFound;
 }

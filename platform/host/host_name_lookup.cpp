@@ -166,11 +166,11 @@ bool eachName(const char* directory, Take take, int* error)
     return whole;
 }
 
-// What a listing that failed leaves: a device failure (errno set again for
-// the caller), or a folder that cannot be listed.
+// What a listing that failed leaves: a failure of the device or the host
+// (errno set again for the caller), or a folder that cannot be listed.
 bool listingFailed(int error)
 {
-    if (!isDeviceError(error))
+    if (leavesUnlisted(error))
         return false;
     errno = error;
     return true;
@@ -248,11 +248,11 @@ Lookup caseBlindEntry(uint32_t folder, const char* directory, const char* name, 
 }
 
 // What an lstat or fstatat that failed says of the entry: missing, or
-// failed when the device did (errno kept for the caller).
+// failed when the device or the host did (errno kept for the caller).
 Lookup failedStatus(int error)
 {
     errno = error;
-    return isDeviceError(error) ? Lookup::failed : Lookup::missing;
+    return saysNotThere(error) ? Lookup::missing : Lookup::failed;
 }
 
 // Appends "/" and the entry to path when it exists, with its lstat status.
@@ -315,7 +315,7 @@ Lookup firstCase(HostPath path, size_t& length, const char* name, size_t nameLen
                  size_t letters, struct stat* status, EntryName variant)
 {
     int directory = openOwnDirectory(length == 0 ? "/" : path, O_PATH | O_DIRECTORY);
-    if (directory < 0 && isDeviceError(errno))
+    if (directory < 0 && !leavesUnlisted(errno))
         return Lookup::failed;
     Lookup found = Lookup::missing;
     for (size_t cases = size_t(1) << letters, k = 1; k < cases && found == Lookup::missing; ++k) {

@@ -31,8 +31,9 @@ enum class Lookup { found, missing, refused, failed };
 // case-blind), else the case-blind match first in byte order. found appends
 // "/" and the entry to path and gives its lstat status; missing when no
 // entry matches; refused when none was found and the directory cannot be
-// listed, so that one may exist; failed when the device failed while the
-// entry or the directory was looked at (isDeviceError), errno saying how.
+// listed, so that one may exist; failed when the device or the host failed
+// while the entry or the directory was looked at (host_errors.h), errno
+// saying how.
 Lookup appendEntry(HostPath path, size_t& length, const struct stat& directory, const char* name, size_t nameLength,
                    struct stat* status);
 

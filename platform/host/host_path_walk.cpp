@@ -48,10 +48,10 @@ bool statusOf(const char* path, size_t length, struct stat* status)
 }
 
 // The code for a folder on the way that could not be looked at, errno
-// saying why: the device's failure, else no such path.
+// saying why: no such path, or the failure of the device or the host.
 uint16_t unseenFolder()
 {
-    return isDeviceError(errno) ? dosErrorOf(errno) : static_cast<uint16_t>(codePathNotFound);
+    return saysNotThere(errno) ? static_cast<uint16_t>(codePathNotFound) : dosErrorOf(errno);
 }
 
 // The link's target, then what was left of the links before it, as the
@@ -151,13 +151,13 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
             if (appendComponent(path, length, hostPathCapacity, name, nameLength)) {
                 if (lstat(path, &status) == 0)
                     found = Lookup::found;
-                else if (isDeviceError(errno))
+                else if (!saysNotThere(errno))
                     found = Lookup::failed;
             }
             if (found != Lookup::found)
                 path[length = directoryLength] = 0;
         }
-        // A device that failed is the answer, wherever on the path it was.
+        // A failure is the answer, wherever on the path it was.
         if (found == Lookup::failed)
             return dosErrorOf(errno);
         if (found != Lookup::found) {

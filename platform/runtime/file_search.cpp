@@ -10,20 +10,21 @@
 // Each function's room for a path (80 bytes on DOS) is static working
 // storage of its own, kept off the DOS stack of 2,048 bytes.
 
-// A query that fails for want of the name (no such file, no such folder)
-// says the candidate is not there. One that fails because the drive did
-// (invalid or not ready, a critical error answered "fail", a device error
-// on the host) says nothing about the file: taking it for "not there"
-// would answer for a store that could not be read.
-static bool isDeviceFailure(uint16_t code)
+// A query that fails for want of the name (no such file, no such folder,
+// no more files, or a folder the name may not be seen in) says the
+// candidate is not there. Any other failure says nothing about the file:
+// the drive failed (invalid or not ready, a critical error answered
+// "fail", an I/O error on the host), or the host did. Taking it for "not
+// there" would answer for a store that could not be read.
+static bool saysNotThere(uint16_t code)
 {
-    return code == codeInvalidDrive || code == codeNotReady || code == codeDosGeneralFailure ||
-           code == codeFailedOnCriticalError || (code >= codeDeviceFailureBase && code <= codeDeviceFailureLast);
+    return code == codeFileNotFound || code == codePathNotFound || code == codeAccessDenied ||
+           code == codeNoMoreFiles;
 }
 
 enum class Candidate : uint8_t { missing, file, failed };
 
-// A device failure is raised for the caller's check, and the search ends
+// Any other failure is raised for the caller's check, and the search ends
 // there: no later candidate may stand in for one that could not be seen.
 static Candidate lookAt(TextSpan path)
 {
@@ -33,7 +34,7 @@ static Candidate lookAt(TextSpan path)
     uint8_t attributes = 0;
     uint16_t code = dosFileAttributes(pathForDos, &attributes);
     if (code != 0) {
-        if (!isDeviceFailure(code))
+        if (saysNotThere(code))
             return Candidate::missing;
         raiseIoFailure(code);
         return Candidate::failed;
@@ -54,7 +55,7 @@ static Candidate tryEntry(TextSpan entry, TextSpan name, PathText& candidate)
 }
 
 // Each candidate is built in located itself, which is left empty when none
-// exists or the search ended at a device failure.
+// exists or the search ended at a failure.
 void locateFile(TextSpan name, TextSpan directoryList, PathText& located)
 {
     Candidate itself = lookAt(name);

@@ -1,7 +1,8 @@
 // Finding a file in the current directory and along a directory list, and
 // expanding a path to its full form. Neither stops the program by itself:
-// a query that fails because a device did is raised as a failed file
-// operation is (ioResult), for the caller's check right behind.
+// a query that fails for anything but the want of the name (a device that
+// failed, above all) is raised as a failed file operation is (ioResult),
+// for the caller's check right behind.
 #ifndef REQSRV_PLATFORM_FILE_SEARCH_H
 #define REQSRV_PLATFORM_FILE_SEARCH_H
 
@@ -13,8 +14,9 @@ typedef BoundedText<targetPathLimit> PathText;
 // The first existing candidate: the name itself, then each ";"-separated
 // entry of the list with the name behind it. Empty when none exists. A
 // candidate longer than the target takes is passed over, never cut. A
-// candidate whose query fails for want of the name is not there; one whose
-// drive fails ends the search, empty, with the failure raised.
+// candidate whose query fails for want of the name is not there; any other
+// failure (its drive's, above all) ends the search, empty, with the
+// failure raised.
 void locateFile(TextSpan name, TextSpan directoryList, PathText& located);
 
 // Drive, directories from the root, upper case; "." and ".." resolved.

@@ -17,11 +17,8 @@ enum : uint16_t {
     codeNotEnoughMemory = 8,
     codeBadEnvironment = 10,
     codeInvalidDrive = 15,
-    codeNotReady = 21,
-    codeDosGeneralFailure = 31,
+    codeNoMoreFiles = 18,
     codeFileExists = 80,
-    // What DOS gives when the critical-error handler answers "fail".
-    codeFailedOnCriticalError = 83,
 
     // Run-time errors of the file operations.
     codeReadPastEnd = 100,
@@ -35,7 +32,6 @@ enum : uint16_t {
     codeWriteProtected = 150,
     codeDriveNotReady = 152,
     codeGeneralFailure = 162,
-    codeDeviceFailureLast = 181,
 
     // The program's stops.
     codeDivideError = 200,

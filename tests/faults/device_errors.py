@@ -48,6 +48,10 @@ CASES = [
     ("a network file system no longer connected stops the run",
      Scenario("", dict(STORE), ["REQ.TXT"], stopped(162), dirs=["OUT"]), "MSG/MAIL2/M_000012.MES",
      errno.ENOTCONN, None),
+    # What a disk that fails under ext4 gives on a lookup, seen on a loop
+    # device whose backing file was cut short.
+    ("ENOMEM on the message folder stops the run with 8",
+     Scenario("", dict(STORE), ["REQ.TXT"], stopped(8), dirs=["OUT"]), "MSG/MAIL2", errno.ENOMEM, None),
     ("EIO on lstat alone below the message root stops the run",
      Scenario("", dict(STORE), ["REQ.TXT"], stopped(162), dirs=["OUT"]), "MSG", errno.EIO, "lstat"),
     # A name looked up in another case than it is stored in: the tries of

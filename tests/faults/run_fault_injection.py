@@ -34,17 +34,17 @@ FILE_OPERATIONS = {
     "delete": [2, 3, 5, 150],
 }
 QUERIES = {
-    "attributes": [2, 3, 18],
+    "attributes": [2, 3, 5, 18],
     "current directory": [15],
     "execute": [2, 5, 8],
 }
-# Queries failing at the device: an invalid or unready drive, a general
-# failure, a critical error answered "fail", and the program's own codes
-# for a critical error (drive not ready, general failure). The directory
-# query of a valid drive fails only that way, or where the directory
-# cannot be given whole.
+# Queries failing at the device or the host: too many open files, no
+# memory, an invalid or unready drive, a general failure, a critical error
+# answered "fail", and the program's own codes for a critical error (drive
+# not ready, general failure). The directory query of a valid drive fails
+# only that way, or where the directory cannot be given whole.
 DEVICE_FAILURES = {
-    "attributes": [15, 21, 31, 83, 152, 162],
+    "attributes": [4, 8, 15, 21, 31, 83, 152, 162],
     "current directory": [3, 21, 152],
 }
 

@@ -115,15 +115,16 @@ static std::string modelExpand(const std::string& path)
     return full;
 }
 
-// The codes a failed query gives: those of a name not there, and those of
-// a device that failed (an invalid or unready drive, a general failure, a
-// critical error answered "fail", and the program's own for a critical
-// error).
-static const uint16_t failureCodes[] = {2, 3, 18, 15, 21, 31, 83, 152, 162, 181};
+// The codes a failed query gives: those of a name not there (no such file
+// or folder, access denied, no more files), and those of a device or host
+// that failed (too many open files, no memory, an invalid or unready
+// drive, a general failure, a critical error answered "fail", and the
+// program's own codes for a critical error).
+static const uint16_t failureCodes[] = {2, 3, 5, 18, 4, 8, 15, 21, 31, 83, 152, 162, 181};
 
-static bool isDeviceFailure(uint16_t code)
+static bool isFailure(uint16_t code)
 {
-    return code != 0 && code != 2 && code != 3 && code != 18;
+    return code != 0 && code != 2 && code != 3 && code != 5 && code != 18;
 }
 
 static void checkExpand(const std::string& path)
@@ -181,7 +182,7 @@ static void checkLocate(const std::string& name, const std::string& list)
         asked.push_back(candidate);
         // A device that fails ends the search: nothing after it is asked.
         uint16_t failure = failureOf(candidate);
-        if (isDeviceFailure(failure)) {
+        if (isFailure(failure)) {
             raised = failure;
             break;
         }
@@ -196,7 +197,7 @@ static void checkLocate(const std::string& name, const std::string& list)
                TextSpan{list.data(), static_cast<uint16_t>(list.size())}, result);
     std::string located = textOf(result);
     requireSame("the located file", found, located);
-    require(ioResult == raised, "a device failure, and only one, is raised with its own code");
+    require(ioResult == raised, "a failure, and only one, is raised with its own code");
     ioResult = 0;
     std::vector<std::string> queries(attributeQueries().begin() + static_cast<long>(queriesBefore),
                                      attributeQueries().end());
