@@ -24,8 +24,9 @@ static bool saysNotThere(uint16_t code)
 
 enum class Candidate : uint8_t { missing, file, failed };
 
-// Any other failure is raised for the caller's check, and the search ends
-// there: no later candidate may stand in for one that could not be seen.
+// What is at the path: a file, none, or a failed query, whose failure is
+// raised for the caller's check. The search ends at that one: no later
+// candidate may stand in for one that could not be seen.
 static Candidate lookAt(TextSpan path)
 {
     static char pathForDos[targetPathLimit + 1];
