@@ -63,6 +63,12 @@ CASES = [
      "MSG/mail2", errno.EIO, "fstatat,getdents64"),
     # The report keeps only whole blocks at a stop: the first entry is not
     # on disk, and nothing says the second message is missing.
+    # A link's target is walked entry by entry too.
+    ("EIO on the folder a mail folder links to stops the run",
+     Scenario("", {"INIT.SRV": STORE["INIT.SRV"], "REQ.TXT": STORE["REQ.TXT"], "ARCHIVE/M_000012.MES": MESSAGE},
+              ["REQ.TXT"], stopped(162, unchanged=["REQ.TXT", "INIT.SRV", "ARCHIVE/M_000012.MES"]),
+              dirs=["OUT", "MSG"], links={"MSG/MAIL2": "../ARCHIVE"}),
+     "ARCHIVE", errno.EIO, "lstat"),
     ("a device failure at the second message stops the run as at the first",
      Scenario("", dict(STORE, **{"REQ.TXT": request(numbers=b"12 13"),
                                   "MSG/MAIL3/M_000013.MES": MESSAGE}), ["REQ.TXT"],
