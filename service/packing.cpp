@@ -19,6 +19,7 @@ static void eraseOldArchive(TextFile& archiveFile, TextSpan outputDir, TextSpan 
     join(archiveName, literal("!-"), requesterTag);
     append(archiveName, literal(".zip"));
     findFullPath(span(archiveName), outputDir, fullPath);
+    stopOnIoFailure();
     if (fullPath.length == 0)
         return;
     bindFile(archiveFile, span(fullPath));
@@ -54,6 +55,7 @@ void packReport(TextFile& archiveFile, TextSpan outputDir, TextSpan requesterTag
     eraseOldArchive(archiveFile, outputDir, requesterTag);
     dropCutEntry(searchPath, environmentValue(literal("path"), searchPath));
     findFullPath(literal("pkzip.exe"), span(searchPath), fullPath);
+    stopOnIoFailure();
     if (fullPath.length == 0)
         return;
     exchangeHandlers();

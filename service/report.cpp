@@ -32,7 +32,7 @@ static void writeNotFound(TextFile& report, TextSpan number)
 // Gives the message's full path in path, or false when it is not to be
 // had: a number that is not a plain name is never looked up, and no name is
 // cut to fit, neither a path nor a file name longer than the target keeps
-// whole.
+// whole. A store that cannot be read stops the run: it is not "not found".
 static bool findMessage(TextSpan messageRoot, TextSpan number, PathText& path)
 {
     if (!isPlainName(number))
@@ -47,6 +47,7 @@ static bool findMessage(TextSpan messageRoot, TextSpan number, PathText& path)
     if (!whole)
         return false;
     findFullPath(span(fileName), span(directoryList), path);
+    stopOnIoFailure();
     return path.length != 0;
 }
 

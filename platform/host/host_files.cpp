@@ -52,8 +52,11 @@ uint16_t missingOrError(char* hostPath, const PathEnd& end, int error)
     }
     struct stat status;
     bool parentMissing = stat(hostPath, &status) != 0;
+    int parentError = errno;
     if (lastSeparator != nullptr)
         *lastSeparator = cut;
+    if (parentMissing && !saysNotThere(parentError))
+        return dosErrorOf(parentError);
     return parentMissing ? codePathNotFound : codeFileNotFound;
 }
 

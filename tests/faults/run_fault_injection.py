@@ -2,7 +2,10 @@
 """Fails every DOS function call of a whole job in turn, with every code
 that such a call can give on DOS, and checks what each run leaves: a failed
 file operation stops the run with its code, one report line and the disk as
-it stood; a failed search, directory query or child start stops nothing."""
+it stood; a search or directory query that fails for want of the name, an
+invalid drive's directory query or a failed child start stops nothing; a
+search or directory query that fails at the device stops the run as a
+failed file operation does, and nothing more is asked of DOS after it."""
 
 import argparse
 import io
@@ -31,9 +34,18 @@ FILE_OPERATIONS = {
     "delete": [2, 3, 5, 150],
 }
 QUERIES = {
-    "attributes": [2, 3],
+    "attributes": [2, 3, 5, 18],
     "current directory": [15],
     "execute": [2, 5, 8],
+}
+# Queries failing at the device or the host: too many open files, no
+# memory, an invalid or unready drive, a general failure, a critical error
+# answered "fail", and the program's own codes for a critical error (drive
+# not ready, general failure). The directory query of a valid drive fails
+# only that way, or where the directory cannot be given whole.
+DEVICE_FAILURES = {
+    "attributes": [4, 8, 15, 21, 31, 83, 152, 162],
+    "current directory": [3, 21, 152],
 }
 
 # Long enough for a report of more than two of the host's blocks.
@@ -142,16 +154,27 @@ STOP_PLACES = [
     ("!-ABC", "write", "report.cpp", r"(writeText|endLine|closeFile)\(report\b|copyWholeLines\(messageFile, report\b"),
     ("!-ABC", "close", "report.cpp", r"closeFile\(report\)"),
     ("!-ABC.ZIP", "delete", "packing.cpp", r"eraseFile\(archiveFile\)"),
+    (".MES", "attributes", "report.cpp", r"findFullPath\(span\(fileName\)"),
+    ("!-ABC.ZIP", "attributes", "packing.cpp", r"findFullPath\(span\(archiveName\)"),
+    ("PKZIP.EXE", "attributes", "packing.cpp", r"findFullPath\(literal\(\"pkzip\.exe\"\)"),
+    (".MES", "current directory", "report.cpp", r"findFullPath\(span\(fileName\)"),
+    ("!-ABC.ZIP", "current directory", "packing.cpp", r"findFullPath\(span\(archiveName\)"),
+    ("PKZIP.EXE", "current directory", "packing.cpp", r"findFullPath\(literal\(\"pkzip\.exe\"\)"),
 ]
 
 
 def files_of_calls(calls):
     """The file each call works on: its own name, or for a call on a handle
     the file it was opened as (writes go to the file created, reads to the
-    one opened, a close to the one opened last that is still open)."""
+    one opened, a close to the one opened last that is still open); a
+    directory query works on the candidate just found, whose path it
+    completes."""
     opened = []
     files = []
     for function, path in calls:
+        if function == "current directory":
+            files.append(next((p for f, p in reversed(calls[:len(files)]) if f == "attributes"), ""))
+            continue
         if function in ("open", "create"):
             opened.append((function, path))
         if path or function not in ("read", "write", "close"):
@@ -273,6 +296,15 @@ def check_stop(job_report, before, after, done, code, failed_index, calls, place
     return problems
 
 
+def check_nothing_after(calls, failed_index, failing_calls):
+    """After a failed query the run asks DOS nothing more: the search ends
+    at the device that failed, and no later candidate stands in for it."""
+    if len(failing_calls) > failed_index:
+        function, path = failing_calls[failed_index]
+        return ["after the failed %s the run went on to %s %s" % (calls[failed_index - 1][0], function, path)]
+    return []
+
+
 def check_outside_output(before, after, allow_request_gone):
     problems = []
     for name, content in before.items():
@@ -324,12 +356,14 @@ def main():
             continue
         calls_covered += len(calls)
         for index, call in enumerate(calls, 1):
-            codes = FILE_OPERATIONS.get(call[0]) or QUERIES.get(call[0]) or []
-            for code in codes:
-                root, before, after, done, _ = runner.run(scenario, index, code)
+            stops = FILE_OPERATIONS.get(call[0], []) + DEVICE_FAILURES.get(call[0], [])
+            for code in stops + QUERIES.get(call[0], []):
+                root, before, after, done, failing_calls = runner.run(scenario, index, code)
                 tree.remove(root)
-                if call[0] in FILE_OPERATIONS:
+                if code in stops:
                     problems = check_stop(job_report, before, after, done, code, index, calls, places, sources)
+                    if call[0] in DEVICE_FAILURES:
+                        problems += check_nothing_after(calls, index, failing_calls)
                 else:
                     problems = check_query(job_report, before, after, done, call)
                 if problems:

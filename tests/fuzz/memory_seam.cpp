@@ -35,6 +35,7 @@ struct OpenFile {
 };
 
 std::map<std::string, Entry> entries;
+std::map<std::string, uint16_t> failures;
 OpenFile openFiles[handleCount];
 std::string currentDirectories[driveCount];
 uint8_t currentDrive;
@@ -118,6 +119,7 @@ uint16_t openForReading(const char* path, DosHandle* handle)
 void resetMemoryDisk()
 {
     entries.clear();
+    failures.clear();
     for (OpenFile& file : openFiles)
         file = OpenFile{false, false, std::string(), 0};
     for (std::string& directory : currentDirectories)
@@ -213,6 +215,26 @@ bool entryAttributes(const std::string& path, uint8_t& attributes)
         return false;
     attributes = found->second.attributes;
     return true;
+}
+
+void putFailure(const std::string& path, uint16_t code)
+{
+    std::string full = canonicalPath(path);
+    if (!full.empty())
+        failures[full] = code;
+}
+
+uint16_t failureOf(const std::string& path)
+{
+    std::string full = canonicalPath(path);
+    for (const auto& failure : failures) {
+        const std::string& folder = failure.first;
+        bool below = full.compare(0, folder.size(), folder) == 0 &&
+                     (full.size() == folder.size() || full[folder.size()] == '\\' || folder.back() == '\\');
+        if (!full.empty() && below)
+            return failure.second;
+    }
+    return 0;
 }
 
 const std::vector<std::string>& attributeQueries()
@@ -410,6 +432,8 @@ void dosCurrentDateTime(uint16_t* date, uint16_t* time)
 uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
 {
     queries.push_back(path);
+    if (uint16_t failed = failureOf(path))
+        return failed;
     std::string full = canonicalPath(path);
     if (full.empty())
         return codePathNotFound;

@@ -97,6 +97,37 @@ FULL_OUT = "C:\\" + "D1234567\\" * 7 + "HHHH"
 FULL_OUT_TREE = "/".join(["D1234567"] * 7)
 assert len(FULL_OUT) == 70
 
+# A node folder whose DOS name ("C:\" and its folders) is longer than a
+# path may be on the host.
+DEEP_NODE = "/".join(["NODEFOLD"] * 29)
+assert len("C:\\" + DEEP_NODE) > 255
+# One whose message paths still fit.
+SHALLOWER_NODE = "/".join(["NODEFOLD"] * 24) + "/NODE"
+assert len("C:\\" + SHALLOWER_NODE + "\\MSG\\MAIL2\\M_000012.MES") <= 255
+
+
+def node_beside_store(node):
+    """A node folder with its own store and output below drive C:, whose
+    INIT.SRV names them relative to the node, and another store at the
+    drive's root: a run that lost the node's folder from a path would read
+    and erase the root's files instead."""
+    node_store = {node + "/" + name: content for name, content in store(
+        init=settings(message_root=b"MSG\\", output_dir=b"OUT\\"),
+        files={"MSG/MAIL2/M_000012.MES": b"solmun oma\r\n", "OUT/!-ABC.zip": b"the node's old archive"}).items()}
+    return dict(node_store, **store(files={"M_000012.MES": b"juuren\r\n", "OUT/!-ABC.zip": b"the root's old archive"}))
+
+
+def node_refused(name, node, why, **options):
+    """A run started in a node folder DOS cannot name: one line on standard
+    error, then the stop at INIT.SRV with 3, before anything is touched."""
+    files = node_beside_store(node)
+    return Scenario(name, files, ["REQ.TXT"],
+                    Expect(exit=3, stdout="error", stderr="cannot be named in DOS: " + why,
+                           unchanged=sorted(files), absent=[node + "/OUT/!-ABC", "OUT/!-ABC", "OUT/!-ABC.zip.$$$"]),
+                    packer={"PKZIP.EXE": "recorder", node + "/PKZIP.EXE": "recorder"}, cwd=node,
+                    **options)
+
+
 # A search path of 256 characters, which the program reads as its first
 # 255: its last entry C:\UTILX would be cut to C:\UTIL.
 CUT_PATH = "C:\\" + "N" * 244 + ";C:\\UTILX"
@@ -314,6 +345,21 @@ SCENARIOS = [
              dirs=["C/OUT", "WORK/OUT"], packer={"C/PKZIP.EXE": "zipmove", "WORK/PKZIP.EXE": "zipmove"},
              drive="C", cwd="WORK", **not_on("dos", "DOS always starts on a drive")),
 
+    # A current directory whose DOS name cannot be given whole is never
+    # left out of a path: the run stops before anything is touched.
+    node_refused("a node folder deeper than a DOS path stops the run before anything is read", DEEP_NODE,
+                 "its DOS name is longer", **not_on("dos", "DOS keeps a current directory of at most 64 characters")),
+    node_refused("a node folder whose host name holds \\ stops the run before anything is read", "NODES/N\\1",
+                 "a folder's name holds \"\\\"", **not_on("dos", "no DOS name holds a \\")),
+    node_refused("a node folder whose host name holds a control character stops the run", "NODES/N\x011",
+                 "a folder's name holds a control character", **not_on("dos", "no DOS name holds a control character")),
+    Scenario("a deep node folder is served from its own store, and its own old archive erased",
+             node_beside_store(SHALLOWER_NODE), ["REQ.TXT"],
+             Expect(report=(SHALLOWER_NODE + "/OUT/!-ABC", entry(b"000012", b"solmun oma") + notice(b"000007")),
+                    absent=[SHALLOWER_NODE + "/REQ.TXT", SHALLOWER_NODE + "/OUT/!-ABC.zip"],
+                    unchanged=["OUT/!-ABC.zip", "M_000012.MES", "REQ.TXT", "INIT.SRV"]),
+             cwd=SHALLOWER_NODE, **not_on("dos", "DOS keeps a current directory of at most 64 characters")),
+
     # A stop keeps what went out before it.
     Scenario("a report that fills its block exactly keeps that block at a stop",
              stop_after_one_block("host")[0], ["REQ.TXT"],
@@ -528,4 +574,7 @@ SCENARIOS = [
     bad_map("a drive mapped twice stops the run", "C={root};c={root}/D", "mapped twice"),
     bad_map("a drive map entry without = stops the run", "C={root};D", "entry \"D\""),
     bad_map("an empty drive map entry stops the run", "C={root};;D={root}/D", "entry \"\""),
+    bad_map("a relative drive folder stops the run", "C=.", "entry \"C=.\": the folder is not an absolute path"),
+    bad_map("a drive folder written relative to another stops the run", "C={root};D=D",
+            "entry \"D=D\": the folder is not an absolute path"),
 ]
