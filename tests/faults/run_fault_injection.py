@@ -29,6 +29,8 @@ FILE_OPERATIONS = {
     "write": [5, 101, 150, 152, 162],
     "close": [6, 162],
     "delete": [2, 3, 5, 150],
+    "commit": [5, 101, 150, 162],
+    "commit folder": [3, 5, 150, 162],
 }
 QUERIES = {
     "attributes": [2, 3],
@@ -142,7 +144,23 @@ STOP_PLACES = [
     ("!-ABC", "write", "report.cpp", r"(writeText|endLine|closeFile)\(report\b|copyWholeLines\(messageFile, report\b"),
     ("!-ABC", "close", "report.cpp", r"closeFile\(report\)"),
     ("!-ABC.ZIP", "delete", "packing.cpp", r"eraseFile\(archiveFile\)"),
+    # The answer put on the disk before the request is erased.
+    ("!-ABC.ZIP", "open", "answer_commit.cpp", r"openIfThere\(file\)"),
+    ("!-ABC.ZIP", "commit", "answer_commit.cpp", r"commitFile\(file\)"),
+    ("!-ABC.ZIP", "close", "answer_commit.cpp", r"closeFile\(file\)"),
+    ("!-ABC", "open", "answer_commit.cpp", r"openIfThere\(file\)"),
+    ("!-ABC", "commit", "answer_commit.cpp", r"commitFile\(file\)"),
+    ("!-ABC", "close", "answer_commit.cpp", r"closeFile\(file\)"),
+    ("\\OUT\\", "commit folder", "answer_commit.cpp", r"commitFolderOf\(reportName\)"),
 ]
+
+
+def answer_looked_for(call, code, calls, index):
+    """An open of the archive or the report after the packer ran, to commit
+    it, that finds no file: nothing to commit, and the run goes on."""
+    function, path = call
+    ran = any(earlier[0] == "execute" for earlier in calls[:index - 1])
+    return ran and function == "open" and code == 2 and path.upper().endswith(("!-ABC", "!-ABC.ZIP"))
 
 
 def files_of_calls(calls):
@@ -154,10 +172,11 @@ def files_of_calls(calls):
     for function, path in calls:
         if function in ("open", "create"):
             opened.append((function, path))
-        if path or function not in ("read", "write", "close"):
+        if path or function not in ("read", "write", "close", "commit"):
             files.append(path)
             continue
-        wanted = {"read": ["open"], "write": ["create"], "close": ["open", "create"]}[function]
+        wanted = {"read": ["open"], "write": ["create"], "close": ["open", "create"],
+                  "commit": ["open", "create"]}[function]
         match = next((i for i in range(len(opened) - 1, -1, -1) if opened[i][0] in wanted), None)
         files.append(opened[match][1] if match is not None else "")
         if function == "close" and match is not None:
@@ -205,11 +224,12 @@ class SourcePlaces:
 def check_stop_place(sources, place, call, file_name):
     """The check that stopped the run is the one behind the failed operation."""
     function = call[0]
-    row = next((row for row in STOP_PLACES if row[1] == function and file_name.upper().endswith(row[0])), None)
-    if row is None:
+    rows = [row for row in STOP_PLACES if row[1] == function and file_name.upper().endswith(row[0])]
+    if not rows:
         return ["no stop place is known for %s of %r" % (function, file_name)]
     source, statement = sources.statement_before(place)
-    if source != row[2] or statement is None or not re.search(row[3], statement):
+    # A file read or written in two phases has a check behind each.
+    if not any(source == row[2] and statement is not None and re.search(row[3], statement) for row in rows):
         return ["stopped at %s (%s: %r), not at the check behind %s of %s" % (
             place, source, statement, function, file_name)]
     return []
@@ -328,7 +348,9 @@ def main():
             for code in codes:
                 root, before, after, done, _ = runner.run(scenario, index, code)
                 tree.remove(root)
-                if call[0] in FILE_OPERATIONS:
+                if answer_looked_for(call, code, calls, index):
+                    problems = check_query(job_report, before, after, done, call)
+                elif call[0] in FILE_OPERATIONS:
                     problems = check_stop(job_report, before, after, done, code, index, calls, places, sources)
                 else:
                     problems = check_query(job_report, before, after, done, call)
