@@ -54,8 +54,8 @@ def job(name, packer_place, path=None, old_archive=False):
     if old_archive:
         files["OUT/!-ABC.zip"] = b"an old archive"
     report = entry(b"000012", b"Hei!") + notice(b"000007") + entry(b"000345", *LONG_LINES)
-    return Scenario(name, files, ["REQ.TXT"], Expect(), dirs=["OUT"],
-                    packer={packer_place: "zipmove"}, path=path), report
+    packer = {packer_place: "zipmove"} if packer_place else {}
+    return Scenario(name, files, ["REQ.TXT"], Expect(), dirs=["OUT"], packer=packer, path=path), report
 
 
 def tree_name(dos_path):
@@ -105,6 +105,7 @@ MESSAGE_LINES = {b"000012": [b"Hei!"], b"000345": LONG_LINES}
 JOBS = [
     job("packer in the current directory, an old archive", "PKZIP.EXE", old_archive=True),
     job("packer along the search path", "UTIL/PKZIP.EXE", path="C:\\DOS;C:\\UTIL"),
+    job("no packer, an old archive", None, old_archive=True),
 ]
 
 
@@ -155,12 +156,17 @@ STOP_PLACES = [
 ]
 
 
-def answer_looked_for(call, code, calls, index):
-    """An open of the archive or the report after the packer ran, to commit
-    it, that finds no file: nothing to commit, and the run goes on."""
+def answer_looked_for(call, code, calls, index, packs):
+    """An open of the archive or the report after the packer ran (or, with
+    no packer, after the old archive was erased), to commit it, that finds
+    no file: nothing to commit, and the run goes on."""
     function, path = call
-    ran = any(earlier[0] == "execute" for earlier in calls[:index - 1])
-    return ran and function == "open" and code == 2 and path.upper().endswith(("!-ABC", "!-ABC.ZIP"))
+    erased = [i for i, earlier in enumerate(calls, 1)
+              if earlier[0] == "delete" and earlier[1].upper().endswith("!-ABC.ZIP")]
+    ran = any(earlier[0] == "execute" for earlier in calls[:index - 1]) or (
+        not packs and erased and erased[0] < index)
+    return bool(ran) and function == "open" and code == 2 and path.upper().endswith(("!-ABC", "!-ABC.ZIP"))
+
 
 
 def files_of_calls(calls):
@@ -221,17 +227,20 @@ class SourcePlaces:
         return os.path.basename(path), source[at].strip() if at >= 0 else None
 
 
-def check_stop_place(sources, place, call, file_name):
-    """The check that stopped the run is the one behind the failed operation."""
+def check_stop_place(sources, place, call, file_name, stopped_at):
+    """The check that stopped the run is the one behind the failed operation;
+    the row of the table that says so goes into stopped_at."""
     function = call[0]
     rows = [row for row in STOP_PLACES if row[1] == function and file_name.upper().endswith(row[0])]
     if not rows:
         return ["no stop place is known for %s of %r" % (function, file_name)]
     source, statement = sources.statement_before(place)
     # A file read or written in two phases has a check behind each.
-    if not any(source == row[2] and statement is not None and re.search(row[3], statement) for row in rows):
+    matched = [row for row in rows if source == row[2] and statement is not None and re.search(row[3], statement)]
+    if not matched:
         return ["stopped at %s (%s: %r), not at the check behind %s of %s" % (
             place, source, statement, function, file_name)]
+    stopped_at.update(matched)
     return []
 
 
@@ -265,14 +274,14 @@ class Runner:
         return root, before, snapshot(root), done, calls
 
 
-def check_stop(job_report, before, after, done, code, failed_index, calls, places, sources):
+def check_stop(job_report, before, after, done, code, failed_index, calls, places, sources, stopped_at):
     problems = []
     place = re.search(rb" at ([0-9A-F]{4}:[0-9A-F]{4})\.", done.stdout)
     if place and place.group(1).decode() not in places:
         problems.append("%s is not the place just behind a call of the check" % place.group(1).decode())
     elif place:
         problems += check_stop_place(sources, place.group(1).decode(), calls[failed_index - 1],
-                                     files_of_calls(calls)[failed_index - 1])
+                                     files_of_calls(calls)[failed_index - 1], stopped_at)
     if done.returncode != code % 256:
         problems.append("exit code %d, wanted %d" % (done.returncode, code))
     match = tree.ERROR_REPORT.fullmatch(done.stdout)
@@ -306,7 +315,7 @@ def check_outside_output(before, after, allow_request_gone):
     return problems
 
 
-def check_query(job_report, before, after, done, call):
+def check_query(job_report, before, after, done, call, packs=True):
     """The packer shares standard output; only a report of this program's own counts."""
     problems = []
     if done.returncode != 0 or done.stdout.startswith(b"Runtime error"):
@@ -314,6 +323,8 @@ def check_query(job_report, before, after, done, call):
     if "REQ.TXT" in after:
         problems.append("the request file was not erased")
     wanted = expected_outcome(before, job_report, call)
+    if not packs:
+        wanted = (wanted[0], False)
     if final_report(after) != wanted:
         got = final_report(after)
         problems.append("left the report %s (%s bytes), wanted it %s (%d bytes)" % (
@@ -335,6 +346,7 @@ def main():
         print("FAIL only %d calls of the check found in %s" % (len(places), options.reqsrv))
         return 1
     passed = failed = calls_covered = 0
+    stopped_at = set()
     for scenario, job_report in JOBS:
         root, before, after, done, calls = runner.run(scenario)
         tree.remove(root)
@@ -348,12 +360,14 @@ def main():
             for code in codes:
                 root, before, after, done, _ = runner.run(scenario, index, code)
                 tree.remove(root)
-                if answer_looked_for(call, code, calls, index):
-                    problems = check_query(job_report, before, after, done, call)
+                packs = bool(scenario.packer)
+                if answer_looked_for(call, code, calls, index, packs):
+                    problems = check_query(job_report, before, after, done, call, packs)
                 elif call[0] in FILE_OPERATIONS:
-                    problems = check_stop(job_report, before, after, done, code, index, calls, places, sources)
+                    problems = check_stop(job_report, before, after, done, code, index, calls, places, sources,
+                                          stopped_at)
                 else:
-                    problems = check_query(job_report, before, after, done, call)
+                    problems = check_query(job_report, before, after, done, call, packs)
                 if problems:
                     failed += 1
                     print("FAIL %s: call %d (%s %s) failing with %d" % (scenario.name, index, call[0], call[1], code))
@@ -361,6 +375,12 @@ def main():
                         print("    " + problem)
                 else:
                     passed += 1
+    # Every place the table knows is one that some failure stops at: an
+    # operation that a job no longer makes (a commit left out) is missed.
+    for row in STOP_PLACES:
+        if row not in stopped_at:
+            failed += 1
+            print("FAIL no job made a %s of a file ending in %s (%s)" % (row[1], row[0], row[2]))
     print("fault injection: %d calls in %d jobs, %d runs" % (calls_covered, len(JOBS), passed + failed))
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
