@@ -8,6 +8,8 @@ static char folderName[targetPathLimit + 1];
 
 void commitFolderOf(TextSpan name)
 {
+    if (!targetCommitsFolders)
+        return;
     uint16_t length = name.length;
     while (length > 0 && !endsDirectoryOrDrive(name.bytes[length - 1]))
         --length;

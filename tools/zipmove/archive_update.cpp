@@ -420,8 +420,8 @@ PackFailure packFile(PackRequest& request, ArchiveProblem* problem)
     // The temporary name's entry is on the disk before the rename, which
     // then moves a whole file: a power cut leaves the old archive or the
     // new one. A failure here leaves everything as it was.
-    if (!makeFolderPath(request.temporary, archiveFolder, sizeof archiveFolder) ||
-        dosCommitFolder(archiveFolder) != 0)
+    if (targetCommitsFolders && (!makeFolderPath(request.temporary, archiveFolder, sizeof archiveFolder) ||
+                                 dosCommitFolder(archiveFolder) != 0))
         return abandon(request, PackFailure::archiveUnwritable);
     failure = replaceArchive(request, state.hadOldArchive);
     if (failure != PackFailure::none)
@@ -430,7 +430,7 @@ PackFailure packFile(PackRequest& request, ArchiveProblem* problem)
         return PackFailure::none;
     // The file goes only once the archive that holds it is in its place on
     // the disk.
-    if (dosCommitFolder(archiveFolder) != 0)
+    if (targetCommitsFolders && dosCommitFolder(archiveFolder) != 0)
         return PackFailure::archiveNotCommitted;
     if (dosDelete(request.file) != 0)
         return PackFailure::fileNotRemoved;
