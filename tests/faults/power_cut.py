@@ -333,9 +333,11 @@ def one_round(disk, rng, reqsrv, zipmove):
     jobs = Jobs(rng, store)
     wait = rng.uniform(0.05, LONGEST_WAIT)
     jobs.start()
-    time.sleep(wait)
-    cut_power(disk.mount_point)
-    jobs.stop()
+    try:
+        time.sleep(wait)
+        cut_power(disk.mount_point)
+    finally:
+        jobs.stop()
     disk.unmount()
     disk.mount()
     try:
@@ -362,6 +364,8 @@ def main():
     seed = options.seed if options.seed is not None else random.randrange(1 << 30)
     print("power cut: seed %d (--seed %d repeats it), %d rounds" % (seed, seed, options.rounds))
     rng = random.Random(seed)
+    # A stop from outside undoes the mounts and the loop device as well.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(1))
     try:
         requirements()
     except Skip as reason:
