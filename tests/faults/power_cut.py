@@ -315,14 +315,13 @@ def check_store(store):
     for archive, (old, moved, moved_bytes) in store.updates.items():
         entries = whole_archive(store.path(archive)) if os.path.exists(store.path(archive)) else None
         new = dict(old, **{moved.rsplit("/", 1)[1]: moved_bytes})
+        gone = not os.path.exists(store.path(moved))
+        updated += 1 if gone else 0
         if entries != old and entries != new:
             size = os.path.getsize(store.path(archive)) if os.path.exists(store.path(archive)) else None
             problems.append("%s (%s bytes) is neither the old archive nor the new one" % (archive, size))
-            continue
-        if not os.path.exists(store.path(moved)):
-            updated += 1
-            if entries != new:
-                problems.append("%s is gone, but %s does not hold it" % (moved, archive))
+        elif gone and entries != new:
+            problems.append("%s is gone, but %s does not hold it" % (moved, archive))
     return problems, served, updated
 
 
