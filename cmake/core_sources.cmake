@@ -26,6 +26,7 @@ set(PLATFORM_RUNTIME_SOURCES
   platform/runtime/command_line.cpp
   platform/runtime/environment.cpp
   platform/runtime/file_search.cpp
+  platform/runtime/folder_commit.cpp
   platform/runtime/text_file.cpp)
 # The two ends of a run and the callbacks the seam calls up into, also in
 # platform/runtime: every program has them, whatever else of the core it
@@ -36,6 +37,7 @@ set(PROGRAM_END_SOURCES
   platform/runtime/program_stop.cpp)
 # The request service.
 set(SERVICE_SOURCES
+  service/answer_commit.cpp
   service/packing.cpp
   service/plain_name.cpp
   service/report.cpp

@@ -1,5 +1,6 @@
 #include "serve_request.h"
 
+#include "answer_commit.h"
 #include "runtime/command_line.h"
 #include "seam/core_callbacks.h"
 #include "runtime/interrupt_vectors.h"
@@ -50,6 +51,8 @@ void serveRequest()
     formReportName(span(settings.outputDir), span(request.requesterTag), reportName);
     writeReport(reportFile, workFile, span(reportName), span(settings.messageRoot), request);
     packReport(workFile, span(settings.outputDir), span(request.requesterTag), span(reportName));
+    // The request goes last, once its answer is on the disk.
+    commitAnswer(workFile, span(reportName));
     eraseFile(requestFile);
     stopOnIoFailure();
     endProgram(0);

@@ -383,3 +383,18 @@ void eraseFile(TextFile& file)
     if (code != 0)
         raiseIoFailure(code);
 }
+
+void commitFile(TextFile& file)
+{
+    if (file.state == fileClosed) {
+        raiseIoFailure(codeFileNotOpen);
+        return;
+    }
+    if (file.state == fileWriting && file.position > 0 && ioResult == 0)
+        flushBuffer(file);
+    if (ioResult != 0)
+        return;
+    uint16_t code = dosCommitFile(file.handle);
+    if (code != 0)
+        raiseIoFailure(code);
+}

@@ -39,6 +39,11 @@ uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count);
 uint16_t dosWrite(DosHandle handle, const void* bytes, uint16_t size, uint16_t* count);
 // 3Eh
 uint16_t dosClose(DosHandle handle);
+// 68h, from DOS 3.3: what was written through the handle, and the file's
+// directory entry, go to the disk before it returns. Where DOS has no such
+// function there is nothing to do, and it gives 0. The host syncs the
+// file (fsync).
+uint16_t dosCommitFile(DosHandle handle);
 // 41h
 uint16_t dosDelete(const char* path);
 // 56h: rename within one drive.

@@ -9,6 +9,7 @@
 
 enum : uint16_t {
     // DOS error codes of the DOS functions.
+    codeInvalidFunction = 1,
     codeFileNotFound = 2,
     codePathNotFound = 3,
     codeTooManyOpenFiles = 4,

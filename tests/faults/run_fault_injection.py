@@ -32,6 +32,8 @@ FILE_OPERATIONS = {
     "write": [5, 101, 150, 152, 162],
     "close": [6, 162],
     "delete": [2, 3, 5, 150],
+    "commit": [5, 101, 150, 162],
+    "commit folder": [3, 5, 150, 162],
 }
 QUERIES = {
     "attributes": [2, 3, 5, 18],
@@ -64,8 +66,8 @@ def job(name, packer_place, path=None, old_archive=False):
     if old_archive:
         files["OUT/!-ABC.zip"] = b"an old archive"
     report = entry(b"000012", b"Hei!") + notice(b"000007") + entry(b"000345", *LONG_LINES)
-    return Scenario(name, files, ["REQ.TXT"], Expect(), dirs=["OUT"],
-                    packer={packer_place: "zipmove"}, path=path), report
+    packer = {packer_place: "zipmove"} if packer_place else {}
+    return Scenario(name, files, ["REQ.TXT"], Expect(), dirs=["OUT"], packer=packer, path=path), report
 
 
 def tree_name(dos_path):
@@ -115,6 +117,7 @@ MESSAGE_LINES = {b"000012": [b"Hei!"], b"000345": LONG_LINES}
 JOBS = [
     job("packer in the current directory, an old archive", "PKZIP.EXE", old_archive=True),
     job("packer along the search path", "UTIL/PKZIP.EXE", path="C:\\DOS;C:\\UTIL"),
+    job("no packer, an old archive", None, old_archive=True),
 ]
 
 
@@ -160,7 +163,28 @@ STOP_PLACES = [
     (".MES", "current directory", "report.cpp", r"findFullPath\(span\(fileName\)"),
     ("!-ABC.ZIP", "current directory", "packing.cpp", r"findFullPath\(span\(archiveName\)"),
     ("PKZIP.EXE", "current directory", "packing.cpp", r"findFullPath\(literal\(\"pkzip\.exe\"\)"),
+    # The answer put on the disk before the request is erased.
+    ("!-ABC.ZIP", "open", "answer_commit.cpp", r"openIfThere\(file\)"),
+    ("!-ABC.ZIP", "commit", "answer_commit.cpp", r"commitFile\(file\)"),
+    ("!-ABC.ZIP", "close", "answer_commit.cpp", r"closeFile\(file\)"),
+    ("!-ABC", "open", "answer_commit.cpp", r"openIfThere\(file\)"),
+    ("!-ABC", "commit", "answer_commit.cpp", r"commitFile\(file\)"),
+    ("!-ABC", "close", "answer_commit.cpp", r"closeFile\(file\)"),
+    ("\\OUT\\", "commit folder", "answer_commit.cpp", r"commitFolderOf\(reportName\)"),
 ]
+
+
+def answer_looked_for(call, code, calls, index, packs):
+    """An open of the archive or the report after the packer ran (or, with
+    no packer, after the old archive was erased), to commit it, that finds
+    no file: nothing to commit, and the run goes on."""
+    function, path = call
+    erased = [i for i, earlier in enumerate(calls, 1)
+              if earlier[0] == "delete" and earlier[1].upper().endswith("!-ABC.ZIP")]
+    ran = any(earlier[0] == "execute" for earlier in calls[:index - 1]) or (
+        not packs and erased and erased[0] < index)
+    return bool(ran) and function == "open" and code == 2 and path.upper().endswith(("!-ABC", "!-ABC.ZIP"))
+
 
 
 def files_of_calls(calls):
@@ -177,10 +201,11 @@ def files_of_calls(calls):
             continue
         if function in ("open", "create"):
             opened.append((function, path))
-        if path or function not in ("read", "write", "close"):
+        if path or function not in ("read", "write", "close", "commit"):
             files.append(path)
             continue
-        wanted = {"read": ["open"], "write": ["create"], "close": ["open", "create"]}[function]
+        wanted = {"read": ["open"], "write": ["create"], "close": ["open", "create"],
+                  "commit": ["open", "create"]}[function]
         match = next((i for i in range(len(opened) - 1, -1, -1) if opened[i][0] in wanted), None)
         files.append(opened[match][1] if match is not None else "")
         if function == "close" and match is not None:
@@ -225,16 +250,20 @@ class SourcePlaces:
         return os.path.basename(path), source[at].strip() if at >= 0 else None
 
 
-def check_stop_place(sources, place, call, file_name):
-    """The check that stopped the run is the one behind the failed operation."""
+def check_stop_place(sources, place, call, file_name, stopped_at):
+    """The check that stopped the run is the one behind the failed operation;
+    the row of the table that says so goes into stopped_at."""
     function = call[0]
-    row = next((row for row in STOP_PLACES if row[1] == function and file_name.upper().endswith(row[0])), None)
-    if row is None:
+    rows = [row for row in STOP_PLACES if row[1] == function and file_name.upper().endswith(row[0])]
+    if not rows:
         return ["no stop place is known for %s of %r" % (function, file_name)]
     source, statement = sources.statement_before(place)
-    if source != row[2] or statement is None or not re.search(row[3], statement):
+    # A file read or written in two phases has a check behind each.
+    matched = [row for row in rows if source == row[2] and statement is not None and re.search(row[3], statement)]
+    if not matched:
         return ["stopped at %s (%s: %r), not at the check behind %s of %s" % (
             place, source, statement, function, file_name)]
+    stopped_at.update(matched)
     return []
 
 
@@ -268,14 +297,14 @@ class Runner:
         return root, before, snapshot(root), done, calls
 
 
-def check_stop(job_report, before, after, done, code, failed_index, calls, places, sources):
+def check_stop(job_report, before, after, done, code, failed_index, calls, places, sources, stopped_at):
     problems = []
     place = re.search(rb" at ([0-9A-F]{4}:[0-9A-F]{4})\.", done.stdout)
     if place and place.group(1).decode() not in places:
         problems.append("%s is not the place just behind a call of the check" % place.group(1).decode())
     elif place:
         problems += check_stop_place(sources, place.group(1).decode(), calls[failed_index - 1],
-                                     files_of_calls(calls)[failed_index - 1])
+                                     files_of_calls(calls)[failed_index - 1], stopped_at)
     if done.returncode != code % 256:
         problems.append("exit code %d, wanted %d" % (done.returncode, code))
     match = tree.ERROR_REPORT.fullmatch(done.stdout)
@@ -318,7 +347,7 @@ def check_outside_output(before, after, allow_request_gone):
     return problems
 
 
-def check_query(job_report, before, after, done, call):
+def check_query(job_report, before, after, done, call, packs=True):
     """The packer shares standard output; only a report of this program's own counts."""
     problems = []
     if done.returncode != 0 or done.stdout.startswith(b"Runtime error"):
@@ -326,6 +355,8 @@ def check_query(job_report, before, after, done, call):
     if "REQ.TXT" in after:
         problems.append("the request file was not erased")
     wanted = expected_outcome(before, job_report, call)
+    if not packs:
+        wanted = (wanted[0], False)
     if final_report(after) != wanted:
         got = final_report(after)
         problems.append("left the report %s (%s bytes), wanted it %s (%d bytes)" % (
@@ -347,6 +378,7 @@ def main():
         print("FAIL only %d calls of the check found in %s" % (len(places), options.reqsrv))
         return 1
     passed = failed = calls_covered = 0
+    stopped_at = set()
     for scenario, job_report in JOBS:
         root, before, after, done, calls = runner.run(scenario)
         tree.remove(root)
@@ -360,12 +392,16 @@ def main():
             for code in stops + QUERIES.get(call[0], []):
                 root, before, after, done, failing_calls = runner.run(scenario, index, code)
                 tree.remove(root)
-                if code in stops:
-                    problems = check_stop(job_report, before, after, done, code, index, calls, places, sources)
+                packs = bool(scenario.packer)
+                if answer_looked_for(call, code, calls, index, packs):
+                    problems = check_query(job_report, before, after, done, call, packs)
+                elif code in stops:
+                    problems = check_stop(job_report, before, after, done, code, index, calls, places, sources,
+                                          stopped_at)
                     if call[0] in DEVICE_FAILURES:
                         problems += check_nothing_after(calls, index, failing_calls)
                 else:
-                    problems = check_query(job_report, before, after, done, call)
+                    problems = check_query(job_report, before, after, done, call, packs)
                 if problems:
                     failed += 1
                     print("FAIL %s: call %d (%s %s) failing with %d" % (scenario.name, index, call[0], call[1], code))
@@ -373,6 +409,12 @@ def main():
                         print("    " + problem)
                 else:
                     passed += 1
+    # Every place the table knows is one that some failure stops at: an
+    # operation that a job no longer makes (a commit left out) is missed.
+    for row in STOP_PLACES:
+        if row not in stopped_at:
+            failed += 1
+            print("FAIL no job made a %s of a file ending in %s (%s)" % (row[1], row[0], row[2]))
     print("fault injection: %d calls in %d jobs, %d runs" % (calls_covered, len(JOBS), passed + failed))
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0

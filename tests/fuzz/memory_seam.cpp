@@ -337,6 +337,21 @@ uint16_t dosClose(DosHandle handle)
     return 0;
 }
 
+// Memory is as lasting as this store gets: a commit has nothing to do but
+// find its handle, and a folder's only that it is one.
+uint16_t dosCommitFile(DosHandle handle)
+{
+    return handleFile(handle) == nullptr ? static_cast<uint16_t>(codeInvalidHandle) : 0;
+}
+
+uint16_t dosCommitFolder(const char* directory)
+{
+    std::string full = canonicalPath(directory);
+    if (full.empty())
+        return codePathNotFound;
+    return 0;
+}
+
 uint16_t dosDelete(const char* path)
 {
     std::string full = canonicalPath(path);

@@ -789,6 +789,40 @@ class InjectedFaults(Scratch):
                     self.assertTrue(out.endswith(b"\r\n") and out.count(b"\n") == 1, out)
         self.assertTrue({2, 3, 4, 5, 6, 7} <= outcomes, outcomes)
 
+    def test_commits_before_rename_and_erase(self):
+        """The new archive and its folder are committed to the disk before
+        the rename, and the folder again before the file is erased. A commit
+        that fails before the rename leaves archive and file as they were
+        (4); the one behind it keeps the file beside the new archive (6)."""
+        if FAULTS is None:
+            self.skipTest("needs the fault-injecting build")
+        self.lay_out()
+        _, _, calls = self.run_failing(0)
+        names = [line.split("\t")[1] for line in calls]
+        commits = [number for number, name in enumerate(names, 1) if name.startswith("commit")]
+        self.assertEqual([names[number - 1] for number in commits], ["commit", "commit folder", "commit folder"])
+        replace = names.index("replace") + 1
+        erase = len(names) - names[::-1].index("delete")
+        self.assertLess(commits[1], replace)
+        self.assertLess(replace, commits[2])
+        self.assertLess(commits[2], erase)
+        for call, wanted, said in [(commits[0], 4, b"cannot write"), (commits[1], 4, b"cannot write"),
+                                   (commits[2], 6, b"not yet safe on the disk")]:
+            with self.subTest(call=names[call - 1], number=call):
+                self.tearDown()
+                self.setUp()
+                before = self.lay_out()
+                code, out, _ = self.run_failing(call)
+                self.assertEqual(code, wanted)
+                self.assertIn(said, out)
+                self.assertTrue(out.endswith(b"\r\n") and out.count(b"\n") == 1, out)
+                if wanted == 4:
+                    self.assertEqual(self.snapshot(), before)
+                else:
+                    self.assertEqual(self.folder_listing(), {"pack.zip", "report"})
+                    self.assertEqual(read_bytes(self.path("report")), self.NEW)
+                    self.assert_new_archive(self.path("pack.zip"))
+
 
 class InjectedFaultsStored(InjectedFaults):
     """The same with a file that deflating would not make smaller: the

@@ -39,6 +39,8 @@ struct PackState {
 // The run's state and the records it writes and walks: static working
 // storage, kept off the DOS stack of 2,048 bytes.
 PackState state;
+// The folder of the archive and its temporary name, committed with them.
+char archiveFolder[pathCapacity];
 DirectoryWalk walk;
 uint8_t recordBytes[centralRecordSize];
 
@@ -377,8 +379,12 @@ PackFailure writeNewArchive()
     return writeDirectory(newEntryOffset);
 }
 
+// The new archive is on the disk before it is closed: only then may it
+// take the old one's place.
 PackFailure closeFiles()
 {
+    if (dosCommitFile(state.newArchive) != 0)
+        return PackFailure::archiveUnwritable;
     state.newOpen = false;
     if (dosClose(state.newArchive) != 0)
         return PackFailure::archiveUnwritable;
@@ -432,10 +438,22 @@ PackFailure packFile(PackRequest& request, ArchiveProblem* problem)
         *problem = state.problem;
         return abandon(request, failure);
     }
+    // The temporary name's entry is on the disk before the rename, which
+    // then moves a whole file: a power cut leaves the old archive or the
+    // new one. A failure here leaves everything as it was.
+    if (targetCommitsFolders && (!makeFolderPath(request.temporary, archiveFolder, sizeof archiveFolder) ||
+                                 dosCommitFolder(archiveFolder) != 0))
+        return abandon(request, PackFailure::archiveUnwritable);
     failure = replaceArchive(request, state.hadOldArchive);
     if (failure != PackFailure::none)
         return failure;
-    if (request.moveFile && dosDelete(request.file) != 0)
+    if (!request.moveFile)
+        return PackFailure::none;
+    // The file goes only once the archive that holds it is in its place on
+    // the disk.
+    if (targetCommitsFolders && dosCommitFolder(archiveFolder) != 0)
+        return PackFailure::archiveNotCommitted;
+    if (dosDelete(request.file) != 0)
         return PackFailure::fileNotRemoved;
     return PackFailure::none;
 }
