@@ -56,11 +56,14 @@ LONG_MESSAGE = b"R: alku\r\n" + b"".join(line + b"\r\n" for line in LONG_LINES)
 MESSAGE_12 = b"R: vastaus\r\nHei!\r\n"
 
 
-def job(name, packer_place, path=None, old_archive=False):
+def job(name, packer_place, path=None, old_archive=False, relative=False):
+    """relative: message 12 lies in the current directory and the output
+    directory is named relative to it, so that the full paths of the
+    message and the old archive ask for the current directory."""
     files = {
-        "INIT.SRV": settings(message_root=b"C:\\MSG\\"),
+        "INIT.SRV": settings(message_root=b"C:\\MSG\\", output_dir=b"OUT\\" if relative else b"C:\\OUT\\"),
         "REQ.TXT": request(numbers=b"12 7 345"),
-        "MSG/MAIL2/M_000012.MES": MESSAGE_12,
+        ("" if relative else "MSG/MAIL2/") + "M_000012.MES": MESSAGE_12,
         "MSG/MAIL5/M_000345.MES": LONG_MESSAGE,
     }
     if old_archive:
@@ -118,6 +121,8 @@ JOBS = [
     job("packer in the current directory, an old archive", "PKZIP.EXE", old_archive=True),
     job("packer along the search path", "UTIL/PKZIP.EXE", path="C:\\DOS;C:\\UTIL"),
     job("no packer, an old archive", None, old_archive=True),
+    job("a message in the current directory, the output directory relative", "PKZIP.EXE", old_archive=True,
+        relative=True),
 ]
 
 
@@ -170,7 +175,7 @@ STOP_PLACES = [
     ("!-ABC", "open", "answer_commit.cpp", r"openIfThere\(file\)"),
     ("!-ABC", "commit", "answer_commit.cpp", r"commitFile\(file\)"),
     ("!-ABC", "close", "answer_commit.cpp", r"closeFile\(file\)"),
-    ("\\OUT\\", "commit folder", "answer_commit.cpp", r"commitFolderOf\(reportName\)"),
+    ("OUT\\", "commit folder", "answer_commit.cpp", r"commitFolderOf\(reportName\)"),
 ]
 
 
