@@ -7,7 +7,9 @@
 #include "runtime/program_stop.h"
 #include "text/path_characters.h"
 #include "report.h"
+#include "seam/dos_codes.h"
 #include "server_settings.h"
+#include "settings_paths.h"
 #include "service_request.h"
 
 // The run's data, static: the core has no heap, and the DOS stack of 2,048
@@ -45,9 +47,18 @@ void serveRequest()
     if (argumentCount() != 1)
         endProgram(0);
     readServerSettings(workFile, settings);
+    // A directory that cannot be formed whole would name another one: the
+    // run stops before it looks into either.
+    if (!settingsPathsFormWhole(settings))
+        raiseIoFailure(codePathNotFound);
+    stopOnIoFailure();
     awaitOutputTurn(span(settings.outputDir));
     readServiceRequest(requestFile, argumentText(1), request);
     formReportName(span(settings.outputDir), span(request.requesterTag), reportName);
+    // So is the archive's place, before the report is written.
+    if (!archivePlaceFormsWhole(span(settings.outputDir), span(request.requesterTag)))
+        raiseIoFailure(codePathNotFound);
+    stopOnIoFailure();
     writeReport(reportFile, workFile, span(reportName), span(settings.messageRoot), request);
     packReport(workFile, span(settings.outputDir), span(request.requesterTag), span(reportName));
     eraseFile(requestFile);

@@ -1,11 +1,14 @@
 #include "file_search.h"
 #include "text/letter_case.h"
 #include "text/path_characters.h"
+#include "text/path_parts.h"
+#include "program_stop.h"
+#include "seam/dos_codes.h"
 
 #include "seam/dos.h"
 
-// Paths are built to the target's limit: one that does not fit is not found.
-// Each function's room for a path (80 bytes on DOS) is static working
+// Paths are built to the target's limit and checked whole, part by part:
+// one that cannot be formed whole is never asked about. Each function's room for a path (80 bytes on DOS) is static working
 // storage of its own, kept off the DOS stack of 2,048 bytes.
 
 static bool exists(TextSpan path)
@@ -19,32 +22,54 @@ static bool exists(TextSpan path)
     return (attributes & (attributeDirectory | attributeVolumeLabel)) == 0;
 }
 
-// The entry with the name behind it into candidate; true when that fits
-// and names an existing file.
-static bool tryEntry(TextSpan entry, TextSpan name, PathText& candidate)
+// The entry with the name behind it into candidate; false when that does
+// not fit.
+static bool formEntry(TextSpan entry, TextSpan name, PathText& candidate)
 {
     bool whole = store(candidate, entry);
     char last = entry.length > 0 ? entry.bytes[entry.length - 1] : 0;
     if (!endsDirectoryOrDrive(last))
         whole = appendCharacter(candidate, '\\') && whole;
-    whole = append(candidate, name) && whole;
-    return whole && exists(span(candidate));
+    return append(candidate, name) && whole;
+}
+
+// Whether a candidate formed, whole or not, is one to ask about. One that
+// is not whole is passed over, or, where unformed says so, ends the search
+// with "path not found".
+static bool askable(bool formed, TextSpan candidate, UnformedCandidate unformed)
+{
+    if (formed && pathFormsWhole(candidate))
+        return true;
+    if (unformed == unformedStops)
+        raiseIoFailure(codePathNotFound);
+    return false;
 }
 
 // Each candidate is built in located itself, which is left empty when none
 // exists.
-void locateFile(TextSpan name, TextSpan directoryList, PathText& located)
+void locateFile(TextSpan name, TextSpan directoryList, PathText& located, UnformedCandidate unformed)
 {
-    if (exists(name) && store(located, name))
+    bool formed = store(located, name);
+    if (askable(formed, name, unformed)) {
+        if (exists(name))
+            return;
+    } else if (unformed == unformedStops) {
+        clear(located);
         return;
+    }
     uint16_t start = 0;
     while (start < directoryList.length) {
         uint16_t end = start;
         while (end < directoryList.length && directoryList.bytes[end] != ';')
             ++end;
         TextSpan entry{directoryList.bytes + start, static_cast<uint16_t>(end - start)};
-        if (tryEntry(entry, name, located))
-            return;
+        formed = formEntry(entry, name, located);
+        if (askable(formed, span(located), unformed)) {
+            if (exists(span(located)))
+                return;
+        } else if (unformed == unformedStops) {
+            break;
+        }
         // A ";" at the very end adds no entry.
         start = end + 1;
     }
@@ -133,11 +158,16 @@ void expandPath(TextSpan path, PathText& full)
     normalise(span(assembled), full);
 }
 
-void findFullPath(TextSpan name, TextSpan directoryList, PathText& full)
+void findFullPath(TextSpan name, TextSpan directoryList, UnformedCandidate unformed, PathText& full)
 {
     static PathText located;
     clear(full);
-    locateFile(name, directoryList, located);
-    if (located.length != 0)
-        expandPath(span(located), full);
+    locateFile(name, directoryList, located, unformed);
+    if (located.length == 0)
+        return;
+    expandPath(span(located), full);
+    if (full.length == 0 || !pathFormsWhole(span(full))) {
+        clear(full);
+        raiseIoFailure(codePathNotFound);
+    }
 }

@@ -8,17 +8,30 @@
 
 typedef BoundedText<targetPathLimit> PathText;
 
+// What a search does with a candidate that cannot be formed whole (too
+// long for the target, or a part of it one that the target would cut): it
+// is never cut, and never asked about. An entry of the search path is
+// passed over, as one that holds no such file. A folder that the settings
+// name is the only place the file may be: the search ends there, with
+// "path not found" in ioResult for the caller's check.
+enum UnformedCandidate : uint8_t {
+    unformedPassedOver,
+    unformedStops,
+};
+
 // The first existing candidate: the name itself, then each ";"-separated
-// entry of the list with the name behind it. Empty when none exists. A
-// candidate longer than the target takes is passed over, never cut.
-void locateFile(TextSpan name, TextSpan directoryList, PathText& located);
+// entry of the list with the name behind it. Empty when none exists.
+void locateFile(TextSpan name, TextSpan directoryList, PathText& located,
+                UnformedCandidate unformed = unformedPassedOver);
 
 // Drive, directories from the root, upper case; "." and ".." resolved.
 // Empty when the full path would not fit.
 void expandPath(TextSpan path, PathText& full);
 
-// The full path of the file locateFile finds. Empty when there is none or
-// its full path would not fit.
-void findFullPath(TextSpan name, TextSpan directoryList, PathText& full);
+// The full path of the file locateFile finds; empty when there is none. A
+// file found whose full path cannot be formed whole is no other file: the
+// path is empty and ioResult holds "path not found", whatever unformed
+// says, for the caller's check.
+void findFullPath(TextSpan name, TextSpan directoryList, UnformedCandidate unformed, PathText& full);
 
 #endif
