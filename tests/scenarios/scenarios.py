@@ -258,7 +258,7 @@ SCENARIOS = [
                     unchanged=["REQ.TXT"]), dirs=["OUT"],
              **not_on("dos", "DOS names REQ.TXTX as REQ.TXT")),
     Scenario("a request name with two dots stops the run with 3",
-             store(), ["REQ.A.TXT"],
+             store(), ["REQ.A.TX"],
              Expect(exit=3, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]), dirs=["OUT"],
              **not_on("host", "the host takes names of many dots")),
     Scenario("a message folder with two dots stops the run before anything is written",
