@@ -41,7 +41,6 @@ set(SERVICE_SOURCES
   service/plain_name.cpp
   service/report.cpp
   service/server_settings.cpp
-  service/settings_paths.cpp
   service/service_request.cpp)
 # The stand-in packer, but for its entry (zipmove_main.cpp).
 set(ZIPMOVE_CORE_SOURCES

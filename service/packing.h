@@ -6,7 +6,8 @@
 #include "runtime/text_file.h"
 
 // Whether the archive's place in the output directory, outputDir + "!-" +
-// tag + ".zip", can be formed whole: asked before the report is written.
+// tag + ".zip", can be formed whole: asked before the report is written,
+// and with an empty tag for the output directory itself.
 bool archivePlaceFormsWhole(TextSpan outputDir, TextSpan requesterTag);
 
 // Erases an old archive "!-" + tag + ".zip" (through archiveFile), then

@@ -3,7 +3,6 @@
 #include "runtime/file_search.h"
 #include "plain_name.h"
 #include "runtime/program_stop.h"
-#include "seam/dos_codes.h"
 #include "text/path_parts.h"
 
 // The report's working texts are static, as is all of the run's data: the
@@ -46,15 +45,17 @@ static bool findMessage(TextSpan messageRoot, TextSpan number, PathText& path)
     whole = append(fileName, literal(".MES")) && whole;
     if (!whole || !pathFormsWhole(span(fileName)))
         return false;
-    whole = join(directoryList, messageRoot, literal("mail"));
-    whole = appendCharacter(directoryList, number.bytes[5]) && whole;
-    whole = appendCharacter(directoryList, '\\') && whole;
-    if (!whole) {
-        raiseIoFailure(codePathNotFound);
-        return false;
-    }
+    // At most 70 + 6 characters: the folder always fits.
+    join(directoryList, messageRoot, literal("mail"));
+    appendCharacter(directoryList, number.bytes[5]);
+    appendCharacter(directoryList, '\\');
     findFullPath(span(fileName), span(directoryList), unformedStops, path);
     return path.length != 0;
+}
+
+bool messageRootFormsWhole(TextSpan messageRoot)
+{
+    return join(messagePath, messageRoot, literal("mail0\\M_000000.MES")) && pathFormsWhole(span(messagePath));
 }
 
 // A reply line, which the copy of a message leaves out, begins with "R:".

@@ -9,7 +9,6 @@
 #include "report.h"
 #include "seam/dos_codes.h"
 #include "server_settings.h"
-#include "settings_paths.h"
 #include "service_request.h"
 
 // The run's data, static: the core has no heap, and the DOS stack of 2,048
@@ -41,6 +40,14 @@ static void awaitOutputTurn(TextSpan outputDir)
     dosAwaitTurn(turnDirectory);
 }
 
+// A path that cannot be formed whole fails as "path not found", which the
+// caller's check then stops on.
+static void stopUnlessWhole(bool whole)
+{
+    if (!whole)
+        raiseIoFailure(codePathNotFound);
+}
+
 void serveRequest()
 {
     installHandlers();
@@ -49,15 +56,14 @@ void serveRequest()
     readServerSettings(workFile, settings);
     // A directory that cannot be formed whole would name another one: the
     // run stops before it looks into either.
-    if (!settingsPathsFormWhole(settings))
-        raiseIoFailure(codePathNotFound);
+    stopUnlessWhole(archivePlaceFormsWhole(span(settings.outputDir), TextSpan{nullptr, 0}) &&
+                    messageRootFormsWhole(span(settings.messageRoot)));
     stopOnIoFailure();
     awaitOutputTurn(span(settings.outputDir));
     readServiceRequest(requestFile, argumentText(1), request);
     formReportName(span(settings.outputDir), span(request.requesterTag), reportName);
     // So is the archive's place, before the report is written.
-    if (!archivePlaceFormsWhole(span(settings.outputDir), span(request.requesterTag)))
-        raiseIoFailure(codePathNotFound);
+    stopUnlessWhole(archivePlaceFormsWhole(span(settings.outputDir), span(request.requesterTag)));
     stopOnIoFailure();
     writeReport(reportFile, workFile, span(reportName), span(settings.messageRoot), request);
     packReport(workFile, span(settings.outputDir), span(request.requesterTag), span(reportName));

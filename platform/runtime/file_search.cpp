@@ -33,45 +33,29 @@ static bool formEntry(TextSpan entry, TextSpan name, PathText& candidate)
     return append(candidate, name) && whole;
 }
 
-// Whether a candidate formed, whole or not, is one to ask about. One that
-// is not whole is passed over, or, where unformed says so, ends the search
-// with "path not found".
-static bool askable(bool formed, TextSpan candidate, UnformedCandidate unformed)
-{
-    if (formed && pathFormsWhole(candidate))
-        return true;
-    if (unformed == unformedStops)
-        raiseIoFailure(codePathNotFound);
-    return false;
-}
-
 // Each candidate is built in located itself, which is left empty when none
-// exists.
+// exists. One that is not whole is passed over, or, where unformed says so,
+// ends the search with "path not found".
 void locateFile(TextSpan name, TextSpan directoryList, PathText& located, UnformedCandidate unformed)
 {
     bool formed = store(located, name);
-    if (askable(formed, name, unformed)) {
-        if (exists(name))
-            return;
-    } else if (unformed == unformedStops) {
-        clear(located);
-        return;
-    }
     uint16_t start = 0;
-    while (start < directoryList.length) {
-        uint16_t end = start;
-        while (end < directoryList.length && directoryList.bytes[end] != ';')
-            ++end;
-        TextSpan entry{directoryList.bytes + start, static_cast<uint16_t>(end - start)};
-        formed = formEntry(entry, name, located);
-        if (askable(formed, span(located), unformed)) {
+    for (;;) {
+        if (formed && pathFormsWhole(span(located))) {
             if (exists(span(located)))
                 return;
         } else if (unformed == unformedStops) {
+            raiseIoFailure(codePathNotFound);
             break;
         }
         // A ";" at the very end adds no entry.
-        start = end + 1;
+        if (start >= directoryList.length)
+            break;
+        uint16_t end = start;
+        while (end < directoryList.length && directoryList.bytes[end] != ';')
+            ++end;
+        formed = formEntry(TextSpan{directoryList.bytes + start, static_cast<uint16_t>(end - start)}, name, located);
+        start = static_cast<uint16_t>(end + 1);
     }
     clear(located);
 }

@@ -1,21 +1,20 @@
 #include "path_parts.h"
 #include "path_characters.h"
 
-// Whether one part, between separators, names what it says.
-static bool partFormsWhole(TextSpan part, const PathLimits& limits)
+// Whether one part, from at up to end, names what it says.
+static bool partFormsWhole(const char* at, const char* end, const PathLimits& limits)
 {
-    uint16_t length = part.length;
-    while (length > 0 && part.bytes[length - 1] == ' ')
-        --length;
-    if (length == 0)
+    while (end > at && end[-1] == ' ')
+        --end;
+    if (end == at)
         return false;
-    if (length <= 2 && part.bytes[0] == '.' && part.bytes[length - 1] == '.')
+    if (end - at <= 2 && *at == '.' && end[-1] == '.')
         return true;
     uint16_t before = 0;
     uint16_t after = 0;
     uint16_t dots = 0;
-    for (uint16_t i = 0; i < length; ++i) {
-        if (part.bytes[i] == '.')
+    for (; at < end; ++at) {
+        if (*at == '.')
             ++dots;
         else if (dots == 0)
             ++before;
@@ -31,18 +30,21 @@ bool pathFormsWholeWithin(TextSpan path, const PathLimits& limits)
 {
     if (path.length > limits.path)
         return false;
-    uint16_t place = path.length >= 2 && path.bytes[1] == ':' ? 2 : 0;
+    const char* at = path.bytes;
+    const char* end = at + path.length;
+    if (path.length >= 2 && at[1] == ':')
+        at += 2;
     // A separator right behind the drive, or at the start, is the root.
-    if (place < path.length && isDirectorySeparator(path.bytes[place]))
-        ++place;
-    while (place < path.length) {
-        uint16_t end = place;
-        while (end < path.length && !isDirectorySeparator(path.bytes[end]))
-            ++end;
-        if (!partFormsWhole(TextSpan{path.bytes + place, static_cast<uint16_t>(end - place)}, limits))
+    if (at < end && isDirectorySeparator(*at))
+        ++at;
+    while (at < end) {
+        const char* partEnd = at;
+        while (partEnd < end && !isDirectorySeparator(*partEnd))
+            ++partEnd;
+        if (!partFormsWhole(at, partEnd, limits))
             return false;
         // The separator that ends the path leaves no part behind it.
-        place = static_cast<uint16_t>(end + 1);
+        at = partEnd + 1;
     }
     return true;
 }
