@@ -42,7 +42,7 @@ static void awaitOutputTurn(TextSpan outputDir)
 
 // A path that cannot be formed whole fails as "path not found", which the
 // caller's check then stops on.
-static void stopUnlessWhole(bool whole)
+static void failUnlessWhole(bool whole)
 {
     if (!whole)
         raiseIoFailure(codePathNotFound);
@@ -56,14 +56,14 @@ void serveRequest()
     readServerSettings(workFile, settings);
     // A directory that cannot be formed whole would name another one: the
     // run stops before it looks into either.
-    stopUnlessWhole(archivePlaceFormsWhole(span(settings.outputDir), TextSpan{nullptr, 0}) &&
+    failUnlessWhole(archivePlaceFormsWhole(span(settings.outputDir), TextSpan{nullptr, 0}) &&
                     messageRootFormsWhole(span(settings.messageRoot)));
     stopOnIoFailure();
     awaitOutputTurn(span(settings.outputDir));
     readServiceRequest(requestFile, argumentText(1), request);
     formReportName(span(settings.outputDir), span(request.requesterTag), reportName);
     // So is the archive's place, before the report is written.
-    stopUnlessWhole(archivePlaceFormsWhole(span(settings.outputDir), span(request.requesterTag)));
+    failUnlessWhole(archivePlaceFormsWhole(span(settings.outputDir), span(request.requesterTag)));
     stopOnIoFailure();
     writeReport(reportFile, workFile, span(reportName), span(settings.messageRoot), request);
     packReport(workFile, span(settings.outputDir), span(request.requesterTag), span(reportName));
