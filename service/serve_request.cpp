@@ -55,8 +55,9 @@ void serveRequest()
         endProgram(0);
     readServerSettings(workFile, settings);
     // A directory that cannot be formed whole would name another one: the
-    // run stops before it looks into either.
-    failUnlessWhole(archivePlaceFormsWhole(span(settings.outputDir), TextSpan{nullptr, 0}) &&
+    // run stops before it looks into either. The output directory is asked
+    // with the shortest name put into it, the archive of an empty tag.
+    failUnlessWhole(archivePlaceFormsWhole(span(settings.outputDir), TextSpan{"", 0}) &&
                     messageRootFormsWhole(span(settings.messageRoot)));
     stopOnIoFailure();
     awaitOutputTurn(span(settings.outputDir));

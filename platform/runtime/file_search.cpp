@@ -8,8 +8,9 @@
 #include "seam/dos.h"
 
 // Paths are built to the target's limit and checked whole, part by part:
-// one that cannot be formed whole is never asked about. Each function's room for a path (80 bytes on DOS) is static working
-// storage of its own, kept off the DOS stack of 2,048 bytes.
+// one that cannot be formed whole is never asked about. Each function's
+// room for a path (80 bytes on DOS) is static working storage of its own,
+// kept off the DOS stack of 2,048 bytes.
 
 static bool exists(TextSpan path)
 {
