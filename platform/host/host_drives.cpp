@@ -172,7 +172,9 @@ bool addHostComponents(const char* path, size_t length, char* out, size_t& outLe
         size_t end = start;
         while (end < length && path[end] != '/')
             ++end;
-        if (end > start && !appendComponent(out, outLength, capacity, path + start, end - start))
+        // DOS drops the spaces at the end of a name, so a folder whose name
+        // ends in one has no DOS name: the name would reach another folder.
+        if (end > start && (path[end - 1] == ' ' || !appendComponent(out, outLength, capacity, path + start, end - start)))
             return false;
         start = end + 1;
     }

@@ -214,7 +214,12 @@ TEST(Environment, AHostSearchPathIsShownInTheDosListForm)
     ScratchFolder folder;
     folder.makeDirectory("bin");
     folder.makeDirectory("tools/x");
-    std::string path = folder.path() + "/bin::/nowhere-mapped:" + folder.path() + "/tools/x:rel/dir";
+    // A folder whose name ends in a space has no DOS name: DOS would drop
+    // the space and reach another folder, so such an entry is left out.
+    folder.makeDirectory("odd /bin");
+    folder.makeDirectory("odd/bin");
+    std::string path = folder.path() + "/bin::/nowhere-mapped:" + folder.path() + "/tools/x:" + folder.path() +
+                       "/odd /bin:rel/dir:odd /bin:rel/odd ";
     resetProcess("PATH", path.c_str());
     EXPECT_EQ(valueOf("PATH"), "C:\\bin;.;C:\\tools\\x;rel\\dir");
     unsetenv("PATH");
