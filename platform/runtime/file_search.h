@@ -1,5 +1,7 @@
 // Finding a file in the current directory and along a directory list, and
-// expanding a path to its full form. Neither ever stops the program.
+// expanding a path to its full form. Neither ever stops the program: a path
+// that cannot be formed whole is left in ioResult, as a failed file
+// operation is, for the caller's check.
 #ifndef REQSRV_PLATFORM_FILE_SEARCH_H
 #define REQSRV_PLATFORM_FILE_SEARCH_H
 
