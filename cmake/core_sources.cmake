@@ -19,6 +19,7 @@ set(CORE_INCLUDE_FOLDERS platform service)
 set(PLATFORM_TEXT_SOURCES
   platform/text/bounded_text.cpp
   platform/text/letter_case.cpp
+  platform/text/path_parts.cpp
   platform/text/words.cpp)
 # The algorithms written once over the DOS functions (platform/runtime).
 set(PLATFORM_RUNTIME_SOURCES

@@ -120,7 +120,9 @@ bool isBelow(const Drive& drive, const char* path, size_t length)
 }
 
 // The components of a DOS path, after the drive, onto a path in the form
-// of currentPath; ".." never climbs above the drive's root.
+// of currentPath; ".." never climbs above the drive's root. Spaces at the
+// end of a component are no part of it, as DOS drops them ("C:\MSG \"
+// names C:\MSG\); a component of spaces alone names nothing.
 bool addDosComponents(const char* rest, HostPath logicalPath, size_t& logicalPathLength)
 {
     const char* start = rest;
@@ -128,6 +130,11 @@ bool addDosComponents(const char* rest, HostPath logicalPath, size_t& logicalPat
         if (*c != 0 && !isDirectorySeparator(*c))
             continue;
         size_t length = static_cast<size_t>(c - start);
+        size_t spaced = length;
+        while (length > 0 && start[length - 1] == ' ')
+            --length;
+        if (length == 0 && spaced > 0)
+            return false;
         if (isDotDot(start, length)) {
             while (logicalPathLength > 0 && logicalPath[--logicalPathLength] != '/') {
             }
@@ -180,7 +187,9 @@ bool addHostComponents(const char* path, size_t length, char* out, size_t& outLe
         size_t end = start;
         while (end < length && path[end] != '/')
             ++end;
-        if (end > start && !appendComponent(out, outLength, capacity, path + start, end - start))
+        // DOS drops the spaces at the end of a name, so a folder whose name
+        // ends in one has no DOS name: the name would reach another folder.
+        if (end > start && (path[end - 1] == ' ' || !appendComponent(out, outLength, capacity, path + start, end - start)))
             return false;
         start = end + 1;
     }

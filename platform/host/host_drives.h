@@ -80,7 +80,8 @@ long canonicalForm(const char* path, size_t length, HostPath form);
 // does not fit with its NUL.
 bool appendComponent(char* path, size_t& length, size_t capacity, const char* name, size_t nameLength);
 // The components of a host path below a root, each as "/" and a name,
-// empty ones left out, appended to out.
+// empty ones left out, appended to out; false also for a name that ends in
+// a space, which DOS cannot name.
 bool addHostComponents(const char* path, size_t length, char* out, size_t& outLength, size_t capacity);
 
 }

@@ -1,14 +1,16 @@
 #include "file_search.h"
 #include "text/letter_case.h"
 #include "text/path_characters.h"
+#include "text/path_parts.h"
 
 #include "seam/dos.h"
 #include "seam/dos_codes.h"
 #include "program_stop.h"
 
-// Paths are built to the target's limit: one that does not fit is not found.
-// Each function's room for a path (80 bytes on DOS) is static working
-// storage of its own, kept off the DOS stack of 2,048 bytes.
+// Paths are built to the target's limit and checked whole, part by part:
+// one that cannot be formed whole is never asked about. Each function's
+// room for a path (80 bytes on DOS) is static working storage of its own,
+// kept off the DOS stack of 2,048 bytes.
 
 // A query that fails for want of the name (no such file, no such folder,
 // no more files, or a folder the name may not be seen in) says the
@@ -43,38 +45,44 @@ static Candidate lookAt(TextSpan path)
     return (attributes & (attributeDirectory | attributeVolumeLabel)) == 0 ? Candidate::file : Candidate::missing;
 }
 
-// The entry with the name behind it into candidate, and what is there
-// when it fits.
-static Candidate tryEntry(TextSpan entry, TextSpan name, PathText& candidate)
+// The entry with the name behind it into candidate; false when that does
+// not fit.
+static bool formEntry(TextSpan entry, TextSpan name, PathText& candidate)
 {
     bool whole = store(candidate, entry);
     char last = entry.length > 0 ? entry.bytes[entry.length - 1] : 0;
     if (!endsDirectoryOrDrive(last))
         whole = appendCharacter(candidate, '\\') && whole;
-    whole = append(candidate, name) && whole;
-    return whole ? lookAt(span(candidate)) : Candidate::missing;
+    return append(candidate, name) && whole;
 }
 
 // Each candidate is built in located itself, which is left empty when none
-// exists or the search ended at a failure.
-void locateFile(TextSpan name, TextSpan directoryList, PathText& located)
+// exists or the search ended. One that is not whole is passed over, or,
+// where unformed says so, ends the search with "path not found"; a query
+// that failed ends it with its failure.
+void locateFile(TextSpan name, TextSpan directoryList, PathText& located, UnformedCandidate unformed)
 {
-    Candidate itself = lookAt(name);
-    if (itself == Candidate::file && store(located, name))
-        return;
+    bool formed = store(located, name);
     uint16_t start = 0;
-    while (itself != Candidate::failed && start < directoryList.length) {
+    for (;;) {
+        if (formed && pathFormsWhole(span(located))) {
+            Candidate found = lookAt(span(located));
+            if (found == Candidate::file)
+                return;
+            if (found == Candidate::failed)
+                break;
+        } else if (unformed == unformedStops) {
+            raiseIoFailure(codePathNotFound);
+            break;
+        }
+        // A ";" at the very end adds no entry.
+        if (start >= directoryList.length)
+            break;
         uint16_t end = start;
         while (end < directoryList.length && directoryList.bytes[end] != ';')
             ++end;
-        TextSpan entry{directoryList.bytes + start, static_cast<uint16_t>(end - start)};
-        Candidate found = tryEntry(entry, name, located);
-        if (found == Candidate::file)
-            return;
-        if (found == Candidate::failed)
-            break;
-        // A ";" at the very end adds no entry.
-        start = end + 1;
+        formed = formEntry(TextSpan{directoryList.bytes + start, static_cast<uint16_t>(end - start)}, name, located);
+        start = static_cast<uint16_t>(end + 1);
     }
     clear(located);
 }
@@ -168,11 +176,16 @@ void expandPath(TextSpan path, PathText& full)
     normalise(span(assembled), full);
 }
 
-void findFullPath(TextSpan name, TextSpan directoryList, PathText& full)
+void findFullPath(TextSpan name, TextSpan directoryList, UnformedCandidate unformed, PathText& full)
 {
     static PathText located;
     clear(full);
-    locateFile(name, directoryList, located);
-    if (located.length != 0)
-        expandPath(span(located), full);
+    locateFile(name, directoryList, located, unformed);
+    if (located.length == 0)
+        return;
+    expandPath(span(located), full);
+    if (full.length == 0 || !pathFormsWhole(span(full))) {
+        clear(full);
+        raiseIoFailure(codePathNotFound);
+    }
 }

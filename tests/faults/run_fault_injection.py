@@ -232,8 +232,11 @@ class SourcePlaces:
         """(source file, statement before the check) of a place "SSSS:OOOO"."""
         if place not in self.known:
             address = self.start + int(place.replace(":", ""), 16) - 1
-            lines = subprocess.run(["addr2line", "-e", self.program, "-i", "%x" % address], capture_output=True,
-                                   text=True).stdout.split()
+            # One frame a line, each "path:line", perhaps followed by
+            # " (discriminator N)" where one line holds several calls.
+            lines = [line.split(" ")[0] for line in
+                     subprocess.run(["addr2line", "-e", self.program, "-i", "%x" % address], capture_output=True,
+                                    text=True).stdout.splitlines()]
             self.known[place] = self.read_statement(lines)
         return self.known[place]
 

@@ -163,6 +163,44 @@ static std::vector<std::string> modelCandidates(const std::string& name, const s
     return candidates;
 }
 
+// Whether the target takes a candidate whole: within its limit, and each
+// part behind the drive and the root, its spaces at the end dropped, "."
+// or "..", or a name and at most one extension within the target's limits
+// (more dots only where extensions are as long as names). An empty part is
+// whole only at the end.
+static bool modelWhole(const std::string& path)
+{
+    if (path.size() > targetPathLimit)
+        return false;
+    size_t place = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    if (place < path.size() && (path[place] == '\\' || path[place] == '/'))
+        ++place;
+    while (place < path.size()) {
+        size_t end = path.find_first_of("\\/", place);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string part = path.substr(place, end - place);
+        while (!part.empty() && part.back() == ' ')
+            part.pop_back();
+        if (part.empty())
+            return false;
+        if (part != "." && part != "..") {
+            size_t dot = part.find('.');
+            std::string name = part.substr(0, dot);
+            std::string extension = dot == std::string::npos ? "" : part.substr(dot + 1);
+            if (extension.find('.') != std::string::npos && targetExtensionLimit < targetNameLimit)
+                return false;
+            size_t extensionLength = 0;
+            for (char character : extension)
+                extensionLength += character != '.';
+            if (name.size() > targetNameLimit || extensionLength > targetExtensionLimit)
+                return false;
+        }
+        place = end + 1;
+    }
+    return true;
+}
+
 static bool isFile(const std::string& path)
 {
     uint8_t attributes = 0;
@@ -176,8 +214,8 @@ static void checkLocate(const std::string& name, const std::string& list)
     std::string found;
     uint16_t raised = 0;
     for (const std::string& candidate : candidates) {
-        // Too long for the target or holding a NUL: never asked about.
-        if (candidate.size() > targetPathLimit || candidate.find('\0') != std::string::npos)
+        // Not whole for the target or holding a NUL: never asked about.
+        if (!modelWhole(candidate) || candidate.find('\0') != std::string::npos)
             continue;
         asked.push_back(candidate);
         // A device that fails ends the search: nothing after it is asked.

@@ -127,6 +127,22 @@ def node_refused(name, node, why, **options):
                     packer={"PKZIP.EXE": "recorder", node + "/PKZIP.EXE": "recorder"}, cwd=node,
                     **options)
 
+# A message root of 246 characters, which init.srv gives as its first 70:
+# a message's path in it has 88.
+LONG_ROOT = b"C:\\" + b"D1234567\\" * 27
+
+# A message root of 70 characters, and a number whose path in it is longer
+# than 255 though its file name is not.
+FULL_ROOT = "C:\\" + "D1234567\\" * 7 + "MSG\\"
+FULL_ROOT_TREE = "/".join(["D1234567"] * 7 + ["MSG"])
+assert len(FULL_ROOT) == 70
+LONG_NUMBER = b"1" * 190
+
+# An output directory of 70 characters ending in "\\": the report of a tag
+# of six has 78, its archive 82.
+ARCHIVE_OUT = "C:\\" + "D1234567.ABC\\" * 5 + "A\\"
+ARCHIVE_OUT_TREE = "/".join(["D1234567.ABC"] * 5 + ["A"])
+assert len(ARCHIVE_OUT) == 70
 
 # A search path of 256 characters, which the program reads as its first
 # 255: its last entry C:\UTILX would be cut to C:\UTIL.
@@ -234,10 +250,105 @@ SCENARIOS = [
     Scenario("a number that is not a plain name is never looked up",
              store(req=request(numbers=b"1\\..\\..\\SECRET 12"), files={"SECRET.MES": b"salainen\r\n"}),
              ["REQ.TXT"], unpacked(notice(b"1\\..\\..\\SECRET") + ENTRY_12), dirs=["OUT"]),
-    Scenario("a message path longer than a path may be is not found",
-             store(init=settings(message_root=b"C:\\" + b"D1234567\\" * 27),
-                   req=request(numbers=b"12")), ["REQ.TXT"],
-             unpacked(notice(b"000012")), dirs=["OUT"]),
+    Scenario("a message root cut to 70 characters names a folder that is not there",
+             store(init=settings(message_root=LONG_ROOT), req=request(numbers=b"12")), ["REQ.TXT"],
+             unpacked(notice(b"000012")), dirs=["OUT"],
+             **not_on("dos", "a message path of 88 characters cannot be formed on DOS")),
+    Scenario("a message path longer than DOS takes stops the run before anything is written",
+             store(init=settings(message_root=LONG_ROOT), req=request(numbers=b"12")), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]), dirs=["OUT"],
+             **not_on("host", "the host forms paths of up to 255 characters")),
+    Scenario("a message path longer than the host takes stops the run, the message not denied",
+             store(init=settings(message_root=FULL_ROOT.encode()), req=request(numbers=b"12 " + LONG_NUMBER),
+                   files={FULL_ROOT_TREE + "/mail1/M_" + LONG_NUMBER.decode() + ".MES": b"pitk\x84\r\n"}),
+             ["REQ.TXT"], Expect(exit=3, stdout="error", unchanged=["REQ.TXT"]), dirs=["OUT"],
+             **not_on("dos", "DOS names no message of that many digits")),
+
+    # One path rule: every part of a path, each folder and the last, is
+    # formed whole, or the run stops with 3 before it is used.
+    Scenario("an output folder DOS would cut to 8.3 stops the run before anything is written",
+             store(init=settings(output_dir=b"C:\\OUTPUTDIR1\\")), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"],
+                    absent=["OUTPUTDI/!-ABC", "OUTPUTDI/!-ABC.zip", "OUTPUTDIR1/!-ABC"]),
+             dirs=["OUTPUTDI"], packer={"PKZIP.EXE": "zipmove"}),
+    Scenario("a message folder DOS would cut to 8.3 stops the run before anything is written",
+             store(init=settings(message_root=b"C:\\MESSAGES1\\"),
+                   files={"MESSAGES/MAIL2/M_000012.MES": b"toinen kansio\r\n"}), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]), dirs=["OUT"],
+             **not_on("host", "the host keeps MESSAGES1 whole, another folder")),
+    Scenario("a message folder beside a shorter one is another folder on the host",
+             store(init=settings(message_root=b"C:\\MESSAGES1\\"),
+                   files={"MESSAGES/MAIL2/M_000012.MES": b"toinen kansio\r\n"}), ["REQ.TXT"],
+             unpacked(notice(b"000012") + notice(b"000007")), dirs=["OUT"],
+             **not_on("dos", "DOS names MESSAGES1 as MESSAGES")),
+    Scenario("a request with a four-character extension is never served as the three-character one",
+             store(), ["REQ.TXTX"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]), dirs=["OUT"],
+             **not_on("host", "the host keeps REQ.TXTX whole, another file")),
+    Scenario("a request with a four-character extension is its own file on the host",
+             store(files={"REQ.TXTX": request(b"<@XYZ")}), ["REQ.TXTX"],
+             Expect(report=("OUT/!-XYZ", ENTRY_12 + notice(b"000007")), absent=["REQ.TXTX", "OUT/!-ABC"],
+                    unchanged=["REQ.TXT"]), dirs=["OUT"],
+             **not_on("dos", "DOS names REQ.TXTX as REQ.TXT")),
+    Scenario("a request name with two dots stops the run with 3",
+             store(), ["REQ.A.TX"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]), dirs=["OUT"],
+             **not_on("host", "the host takes names of many dots")),
+    Scenario("a message folder with two dots stops the run before anything is written",
+             store(init=settings(message_root=b"C:\\MSG.A.B\\")), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]), dirs=["OUT"],
+             **not_on("host", "the host takes names of many dots")),
+    Scenario("a message folder with two dots is served on the host",
+             store(init=settings(message_root=b"C:\\MSG.A.B\\"), drop=["MSG/MAIL2/M_000012.MES"],
+                   files={"MSG.A.B/MAIL2/M_000012.MES": MESSAGE_12}), ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"],
+             **not_on("dos", "DOS takes one dot in a name")),
+    Scenario("an output directory with an empty part stops the run before anything is written",
+             store(init=settings(output_dir=b"C:\\OUT\\\\")), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC", "OUT/!-ABC.zip"]),
+             dirs=["OUT"], packer={"PKZIP.EXE": "zipmove"}),
+    Scenario("a message root with an empty part stops the run before anything is written",
+             store(init=settings(message_root=b"C:\\\\MSG\\")), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]), dirs=["OUT"]),
+    Scenario("a search path entry DOS would cut to 8.3 is passed over, never searched",
+             store(), ["REQ.TXT"], packed(ENTRY_12 + notice(b"000007")), dirs=["OUT"],
+             packer={"TOOLSDIR/PKZIP.EXE": "failing", "UTIL/PKZIP.EXE": "zipmove"},
+             path="C:\\TOOLSDIR1;C:\\ \\;C:\\UTIL"),
+    Scenario("an archive's place DOS cannot form stops the run before the report is written",
+             store(init=settings(output_dir=ARCHIVE_OUT.encode()), req=request(b"<@ABCDEF"),
+                   files={ARCHIVE_OUT_TREE + "/!-ABCDEF": b"vanha"}), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT", ARCHIVE_OUT_TREE + "/!-ABCDEF"]),
+             dirs=[ARCHIVE_OUT_TREE], packer={"PKZIP.EXE": "zipmove"},
+             **not_on("host", "the host forms paths of up to 255 characters")),
+
+    # Spaces at the end of a part are no part of it, as DOS takes them; a
+    # part of spaces alone names no folder.
+    Scenario("an output line ending in a space folder stops the run before anything is written",
+             store(init=settings(output_dir=b"C:\\OUT\\ ")), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC", "OUT/!-ABC.zip"]),
+             dirs=["OUT"], packer={"PKZIP.EXE": "zipmove"}),
+    Scenario("a message root ending in a space names the folder without it",
+             store(init=settings(message_root=b"C:\\MSG ")), ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"]),
+    Scenario("a report name holding a space is made but never handed to the packer",
+             store(init=settings(output_dir=b"C:\\OUT ")), ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"], packer={"PKZIP.EXE": "zipmove"}),
+    Scenario("a current directory whose name ends in a space stops the run before anything is read",
+             dict(**{"NODE /" + name: content for name, content in store().items()},
+                  **{"NODE /M_000012.MES": b"oma\r\n", "NODE/M_000012.MES": b"toinen\r\n"}), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["NODE /REQ.TXT", "NODE /INIT.SRV"],
+                    absent=["OUT/!-ABC", "OUT/!-ABC.zip"]),
+             dirs=["OUT"], packer={"PKZIP.EXE": "zipmove"}, cwd="NODE ",
+             **not_on("dos", "a DOS folder's name never ends in a space")),
+    Scenario("a host search path entry below a folder whose name ends in a space is left out",
+             store(), ["REQ.TXT"], packed(ENTRY_12 + notice(b"000007")), dirs=["OUT"],
+             packer={"TOOLS/BIN/PKZIP.EXE": "failing", "TOOLS /BIN/PKZIP.EXE": "failing",
+                     "UTIL/PKZIP.EXE": "zipmove"}, path="TOOLS /BIN:UTIL", **HOST_MAP),
+    Scenario("a report name holding a tab is made but never handed to the packer",
+             store(init=settings(output_dir=b"C:\\O\tUT\\")), ["REQ.TXT"],
+             Expect(report=("O\tUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT", "O\tUT/!-ABC.zip", "TAIL.TXT"]),
+             dirs=["O\tUT"], packer={"PKZIP.EXE": "recorder"},
+             **not_on("dos", "DOS names hold no control character")),
 
     # The archive and the packer.
     Scenario("one request end to end: found, missing, packed", store(), ["REQ.TXT"],

@@ -88,6 +88,32 @@ TEST(ResolvePath, FollowsLinksOnlyWhileTheyStayInsideTheDrives)
     }
 }
 
+TEST(ResolvePath, SpacesAtTheEndOfAPartAreNoPartOfIt)
+{
+    ScratchFolder folder;
+    folder.write("MSG/MAIL2/M.MES", "message");
+    struct {
+        const char* dosPath;
+        uint16_t code;
+        const char* path;
+    } cases[] = {
+        {"C:\\MSG \\MAIL2\\M.MES", 0, "/MSG/MAIL2/M.MES"},
+        {"C:\\MSG\\MAIL2  \\M.MES ", 0, "/MSG/MAIL2/M.MES"},
+        {"C:\\MSG \\", 0, "/MSG"},
+        // A part of spaces alone names nothing, not the folder before it.
+        {"C:\\MSG\\ \\MAIL2\\M.MES", codePathNotFound, ""},
+        {"C:\\MSG\\MAIL2\\   ", codePathNotFound, ""},
+        {"C:\\ ", codePathNotFound, ""},
+        // A space inside a part is part of it.
+        {"C:\\M SG\\MAIL2\\M.MES", codePathNotFound, ""},
+    };
+    for (auto& c : cases) {
+        Resolved got = resolved(folder, c.dosPath);
+        EXPECT_EQ(got.code, c.code) << '"' << c.dosPath << '"';
+        EXPECT_EQ(got.path, c.path) << '"' << c.dosPath << '"';
+    }
+}
+
 TEST(ResolvePath, WhatIsCreatedOrErasedIsTheLinkItself)
 {
     ScratchFolder folder;
