@@ -162,10 +162,10 @@ STOP_PLACES = [
     ("!-ABC", "write", "report.cpp", r"(writeText|endLine|closeFile)\(report\b|copyWholeLines\(messageFile, report\b"),
     ("!-ABC", "close", "report.cpp", r"closeFile\(report\)"),
     ("!-ABC.ZIP", "delete", "packing.cpp", r"eraseFile\(archiveFile\)"),
-    (".MES", "attributes", "report.cpp", r"findFullPath\(span\(fileName\)"),
+    (".MES", "attributes", "report.cpp", r"findMessage\(messageRoot\b"),
     ("!-ABC.ZIP", "attributes", "packing.cpp", r"findFullPath\(span\(archiveName\)"),
     ("PKZIP.EXE", "attributes", "packing.cpp", r"findFullPath\(literal\(\"pkzip\.exe\"\)"),
-    (".MES", "current directory", "report.cpp", r"findFullPath\(span\(fileName\)"),
+    (".MES", "current directory", "report.cpp", r"findMessage\(messageRoot\b"),
     ("!-ABC.ZIP", "current directory", "packing.cpp", r"findFullPath\(span\(archiveName\)"),
     ("PKZIP.EXE", "current directory", "packing.cpp", r"findFullPath\(literal\(\"pkzip\.exe\"\)"),
     # The answer put on the disk before the request is erased.
