@@ -54,6 +54,11 @@ LONG_LINE_LENGTHS = (1000, 8000)
 LINE_CAPACITY = 255
 # Instructions per byte of message read, for every shape: 10 numbers over 1 MiB.
 SHAPE_CALLGRIND_COUNT = 10
+# What the commits to the disk cost a request: runs with them and runs with
+# fsync made a no-op (no_fsync.c preloaded), in turn.
+SYNC_CASES = ((10, 4 * KIB), (10, 1 * MIB))
+SYNC_RUNS = 21
+NO_FSYNC = os.path.join(HERE, "no_fsync.c")
 
 SETTINGS = (
     b"# Viestij\x84rjestelm\x84n asetukset\r\n"
@@ -279,9 +284,12 @@ def peak_rss(options, argv, cwd, env):
         return int(f.read().split()[-1])
 
 
-def program_run(store, count, program, packer_dir=None):
+def program_run(store, count, program, packer_dir=None, preload=None):
     store.clear_output()
-    return run_once([program, store.write_request(count)], store.root, environment(store, packer_dir))
+    env = environment(store, packer_dir)
+    if preload:
+        env["LD_PRELOAD"] = preload
+    return run_once([program, store.write_request(count)], store.root, env)
 
 
 def with_rss(options, samples, store, count, program, packer_dir=None):
@@ -516,6 +524,60 @@ def crowded_folders(options):
                   % (CROWDED[1], CROWDED[0], name, ratio, "met" if ratio <= 1.2 else "NOT met"))
 
 
+def fsync_calls(options, store, count, packer_dir):
+    """How many fsync calls one request makes, reqsrv's and its packer's,
+    from strace; None without it."""
+    strace = shutil.which("strace")
+    if strace is None:
+        return None
+    store.clear_output()
+    out = os.path.join(options.scratch, "fsync.out")
+    subprocess.run([strace, "-f", "-qq", "-o", out, "-e", "trace=fsync", options.reqsrv, store.write_request(count)],
+                   cwd=store.root, env=environment(store, packer_dir), capture_output=True)
+    with open(out) as f:
+        return sum(1 for line in f if "fsync(" in line)
+
+
+def sync_cost(options):
+    """The wall time a request takes with its commits to the disk and with
+    fsync made a no-op, one run of each in turn, on the scratch folder's
+    file system."""
+    compiler = shutil.which("cc") or shutil.which("gcc")
+    if compiler is None:
+        print("the commits' cost: not measured (no C compiler for no_fsync.c)")
+        return
+    library = os.path.join(options.scratch, "no_fsync.so")
+    subprocess.run([compiler, "-shared", "-fPIC", "-O2", "-o", library, NO_FSYNC], check=True)
+    device = subprocess.run(["df", "--output=source,fstype", options.scratch], capture_output=True,
+                            text=True).stdout.splitlines()[-1].split()
+    print()
+    print("what the commits to the disk cost a request (%d runs of each in turn, medians; %s on %s):"
+          % (SYNC_RUNS, device[1] if len(device) > 1 else "?", device[0] if device else "?"))
+    runs = options.runs
+    options.runs = SYNC_RUNS
+    try:
+        for count, size in SYNC_CASES:
+            store = Store(os.path.join(options.scratch, "sync-%d" % size), size)
+            packers = [("report only", None)]
+            if options.zipmove:
+                packers.append(("with the packer", install_packer(options, store)))
+            for name, packer_dir in packers:
+                measure_program(options, store, count, packer_dir)  # warms the page cache
+                synced, unsynced = [], []
+                for _ in range(SYNC_RUNS):
+                    synced.append(program_run(store, count, options.reqsrv, packer_dir))
+                    unsynced.append(program_run(store, count, options.reqsrv, packer_dir, preload=library))
+                with_commits, without = Timing(synced).wall, Timing(unsynced).wall
+                calls = fsync_calls(options, store, count, packer_dir)
+                print("  %d x %-7s %-16s %8s ms with the commits, %8s ms without: %+.2f ms a request (%s)" % (
+                    count, size_name(size), name, ms(with_commits), ms(without), (with_commits - without) * 1000,
+                    "%d fsync calls" % calls if calls is not None else "fsync calls not counted: no strace"),
+                    flush=True)
+            store.remove()
+    finally:
+        options.runs = runs
+
+
 def build(options):
     build_dir = os.path.join(TOP, "build-bench")
     if options.reqsrv:
@@ -592,6 +654,8 @@ def main():
     parser.add_argument("--profile", action="store_true", help="also print callgrind_annotate and strace -c")
     parser.add_argument("--scratch", help="folder for the stores (default: a new one in the temp folder)")
     parser.add_argument("--crowded", action="store_true", help="only the case of folders crowded with other files")
+    parser.add_argument("--syncs", action="store_true", help="only what the commits to the disk cost a request "
+                                                              "(with and without fsync, on the scratch folder)")
     parser.add_argument("--baseline", help="another build of reqsrv, timed beside the program in every case "
                                            "(its ratio to the floor in the column b/floor)")
     options = parser.parse_args()
@@ -610,9 +674,12 @@ def main():
     options.scratch = options.scratch or tempfile.mkdtemp(prefix="reqsrv-bench-")
     os.makedirs(options.scratch, exist_ok=True)
 
-    if options.crowded:
+    if options.crowded or options.syncs:
         try:
-            crowded_folders(options)
+            if options.crowded:
+                crowded_folders(options)
+            if options.syncs:
+                sync_cost(options)
         finally:
             if made_scratch:
                 shutil.rmtree(options.scratch, ignore_errors=True)

@@ -19,6 +19,7 @@ set(CORE_INCLUDE_FOLDERS platform service)
 set(PLATFORM_TEXT_SOURCES
   platform/text/bounded_text.cpp
   platform/text/letter_case.cpp
+  platform/text/path_parts.cpp
   platform/text/words.cpp)
 # The algorithms written once over the DOS functions (platform/runtime).
 set(PLATFORM_RUNTIME_SOURCES
@@ -26,6 +27,7 @@ set(PLATFORM_RUNTIME_SOURCES
   platform/runtime/command_line.cpp
   platform/runtime/environment.cpp
   platform/runtime/file_search.cpp
+  platform/runtime/folder_commit.cpp
   platform/runtime/text_file.cpp)
 # The two ends of a run and the callbacks the seam calls up into, also in
 # platform/runtime: every program has them, whatever else of the core it
@@ -36,6 +38,7 @@ set(PROGRAM_END_SOURCES
   platform/runtime/program_stop.cpp)
 # The request service.
 set(SERVICE_SOURCES
+  service/answer_commit.cpp
   service/packing.cpp
   service/plain_name.cpp
   service/report.cpp
@@ -54,6 +57,7 @@ set(ZIPMOVE_CORE_SOURCES
   tools/zipmove/file_io.cpp
   tools/zipmove/huffman_code.cpp
   tools/zipmove/lazy_parse.cpp
+  tools/zipmove/leftover_temporary.cpp
   tools/zipmove/match_finder.cpp
   tools/zipmove/old_archive.cpp
   tools/zipmove/optimal_parse.cpp

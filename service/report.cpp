@@ -3,6 +3,7 @@
 #include "runtime/file_search.h"
 #include "plain_name.h"
 #include "runtime/program_stop.h"
+#include "text/path_parts.h"
 
 // The report's working texts are static, as is all of the run's data: the
 // core has no heap, and the DOS stack of 2,048 bytes has no room for texts
@@ -29,25 +30,32 @@ static void writeNotFound(TextFile& report, TextSpan number)
     stopOnIoFailure();
 }
 
-// Gives the message's full path in path, or false when it is not to be
-// had: a number that is not a plain name is never looked up, and no name is
-// cut to fit, neither a path nor a file name longer than the target keeps
-// whole.
+// Gives the message's full path in path, or false when there is none: a
+// number that is not a plain name is never looked up, and nor is one whose
+// file name the target cannot hold whole, for no stored message bears it
+// (DOS would cut M_1234567.MES to another message's name). A message path
+// that cannot be formed whole in the mail folder, or a found message whose
+// full path cannot, leaves "path not found" in ioResult: the message may be
+// there, and the notice would tell the requester it is not.
 static bool findMessage(TextSpan messageRoot, TextSpan number, PathText& path)
 {
     if (!isPlainName(number))
         return false;
-    if (2 + number.length > targetNameLimit)
-        return false;
     bool whole = join(fileName, literal("M_"), number);
     whole = append(fileName, literal(".MES")) && whole;
-    whole = join(directoryList, messageRoot, literal("mail")) && whole;
-    whole = appendCharacter(directoryList, number.bytes[5]) && whole;
-    whole = appendCharacter(directoryList, '\\') && whole;
-    if (!whole)
+    if (!whole || !pathFormsWhole(span(fileName)))
         return false;
-    findFullPath(span(fileName), span(directoryList), path);
+    // At most 70 + 6 characters: the folder always fits.
+    join(directoryList, messageRoot, literal("mail"));
+    appendCharacter(directoryList, number.bytes[5]);
+    appendCharacter(directoryList, '\\');
+    findFullPath(span(fileName), span(directoryList), unformedStops, path);
     return path.length != 0;
+}
+
+bool messageRootFormsWhole(TextSpan messageRoot)
+{
+    return join(messagePath, messageRoot, literal("mail0\\M_000000.MES")) && pathFormsWhole(span(messagePath));
 }
 
 // A reply line, which the copy of a message leaves out, begins with "R:".
@@ -55,7 +63,9 @@ static const TextSpan replyMark = {"R:", 2};
 
 void appendMessage(TextFile& report, TextFile& messageFile, TextSpan messageRoot, TextSpan number)
 {
-    if (!findMessage(messageRoot, number, messagePath)) {
+    bool found = findMessage(messageRoot, number, messagePath);
+    stopOnIoFailure();
+    if (!found) {
         writeNotFound(report, number);
         return;
     }

@@ -16,6 +16,11 @@ void formReportName(TextSpan outputDir, TextSpan requesterTag, PathText& name);
 void writeReport(TextFile& report, TextFile& messageFile, TextSpan reportName, TextSpan messageRoot,
                  ServiceRequest& request);
 
+// Whether a message's path in the root, "mailN\" and the file name of a
+// six-character number behind it, can be formed whole: asked before
+// anything is looked up.
+bool messageRootFormsWhole(TextSpan messageRoot);
+
 // The entry for one number already brought to six characters.
 void appendMessage(TextFile& report, TextFile& messageFile, TextSpan messageRoot, TextSpan number);
 

@@ -1,5 +1,6 @@
 #include "serve_request.h"
 
+#include "answer_commit.h"
 #include "runtime/command_line.h"
 #include "seam/core_callbacks.h"
 #include "runtime/interrupt_vectors.h"
@@ -7,6 +8,7 @@
 #include "runtime/program_stop.h"
 #include "text/path_characters.h"
 #include "report.h"
+#include "seam/dos_codes.h"
 #include "server_settings.h"
 #include "service_request.h"
 
@@ -39,17 +41,36 @@ static void awaitOutputTurn(TextSpan outputDir)
     dosAwaitTurn(turnDirectory);
 }
 
+// A path that cannot be formed whole fails as "path not found", which the
+// caller's check then stops on.
+static void failUnlessWhole(bool whole)
+{
+    if (!whole)
+        raiseIoFailure(codePathNotFound);
+}
+
 void serveRequest()
 {
     installHandlers();
     if (argumentCount() != 1)
         endProgram(0);
     readServerSettings(workFile, settings);
+    // A directory that cannot be formed whole would name another one: the
+    // run stops before it looks into either. The output directory is asked
+    // with the shortest name put into it, the archive of an empty tag.
+    failUnlessWhole(archivePlaceFormsWhole(span(settings.outputDir), TextSpan{"", 0}) &&
+                    messageRootFormsWhole(span(settings.messageRoot)));
+    stopOnIoFailure();
     awaitOutputTurn(span(settings.outputDir));
     readServiceRequest(requestFile, argumentText(1), request);
     formReportName(span(settings.outputDir), span(request.requesterTag), reportName);
+    // So is the archive's place, before the report is written.
+    failUnlessWhole(archivePlaceFormsWhole(span(settings.outputDir), span(request.requesterTag)));
+    stopOnIoFailure();
     writeReport(reportFile, workFile, span(reportName), span(settings.messageRoot), request);
     packReport(workFile, span(settings.outputDir), span(request.requesterTag), span(reportName));
+    // The request goes last, once its answer is on the disk.
+    commitAnswer(workFile, span(reportName));
     eraseFile(requestFile);
     stopOnIoFailure();
     endProgram(0);

@@ -1,5 +1,6 @@
 // The handle-based file functions of int 21h.
 #include "seam/dos.h"
+#include "seam/dos_codes.h"
 #include "dos_target.h"
 
 enum : uint16_t {
@@ -13,12 +14,34 @@ enum : uint16_t {
     functionGetAttributes = 0x4300,
     functionRename = 0x5600,
     functionGetDateTime = 0x5700,
+    functionDeviceInformation = 0x4400,
     functionCreateNew = 0x5B00,
 };
 
 enum : uint8_t {
     accessRead = 0,
 };
+
+// Bit 7 of the device information (4400h) marks a device.
+enum : uint16_t { informationIsDevice = 0x0080 };
+
+// Only a file is read or written: a name that DOS takes for a device (NUL,
+// CON, a printer, in any folder and with any extension) is opened by the
+// open or create itself, and is closed again at once and refused with
+// access denied, before anything is read from it or written to it.
+static uint16_t keepOnlyFile(uint16_t result, DosHandle* handle)
+{
+    if (result != 0)
+        return result;
+    DosRegisters registers = {};
+    registers.ax = functionDeviceInformation;
+    registers.bx = *handle;
+    uint16_t asked = dosCallForResult(registers);
+    if (asked == 0 && (registers.dx & informationIsDevice) == 0)
+        return 0;
+    dosClose(*handle);
+    return asked != 0 ? asked : static_cast<uint16_t>(codeAccessDenied);
+}
 
 static uint16_t openFile(const char* path, uint8_t access, DosHandle* handle)
 {
@@ -51,17 +74,17 @@ static uint16_t createFile(uint16_t function, const char* path, DosHandle* handl
 
 uint16_t dosCreate(const char* path, DosHandle* handle)
 {
-    return createFile(functionCreate, path, handle);
+    return keepOnlyFile(createFile(functionCreate, path, handle), handle);
 }
 
 uint16_t dosCreateNew(const char* path, DosHandle* handle)
 {
-    return createFile(functionCreateNew, path, handle);
+    return keepOnlyFile(createFile(functionCreateNew, path, handle), handle);
 }
 
 uint16_t dosOpenForReading(const char* path, DosHandle* handle)
 {
-    return openFile(path, accessRead, handle);
+    return keepOnlyFile(openFile(path, accessRead, handle), handle);
 }
 
 uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count)

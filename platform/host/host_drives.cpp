@@ -1,6 +1,8 @@
 #include "host_drives.h"
 #include "seam/dos_codes.h"
+#include "host_errors.h"
 #include "host_name_lookup.h"
+#include "seam/target.h"
 #include "text/letter_case.h"
 #include "text/path_characters.h"
 
@@ -41,18 +43,27 @@ bool isDotDot(const char* name, size_t length)
     return length == 2 && name[0] == '.' && name[1] == '.';
 }
 
-[[noreturn]] void refuseDriveMap(const char* entry, size_t length, const char* why)
+[[noreturn]] void refuseDriveMap(const char* entry, size_t length, const char* why, uint16_t code = codeInvalidDrive)
 {
     // Nothing else was done yet: the line is all the operator gets.
     (void)fprintf(stderr, "%s: REQSRV_DRIVES entry \"%.*s\": %s\n", program_invocation_short_name,
                   static_cast<int>(length), entry, why);
-    _exit(codeInvalidDrive);
+    _exit(code);
 }
 
-bool isDirectory(const char* path)
+// Whether a drive's folder is there; a device that fails on it is said as
+// what it is, with its own code, never as a folder that does not exist.
+void checkDriveFolder(const char* path, const char* entry, size_t length)
 {
     struct stat status;
-    return stat(path[0] == 0 ? "/" : path, &status) == 0 && S_ISDIR(status.st_mode);
+    if (stat(path[0] == 0 ? "/" : path, &status) != 0) {
+        int error = errno;
+        if (!saysNotThere(error))
+            refuseDriveMap(entry, length, strerror(error), dosErrorOf(error));
+        refuseDriveMap(entry, length, "no such directory");
+    }
+    if (!S_ISDIR(status.st_mode))
+        refuseDriveMap(entry, length, "no such directory");
 }
 
 void mapDrive(const char* entry, size_t length)
@@ -63,10 +74,14 @@ void mapDrive(const char* entry, size_t length)
     Drive& drive = drives[letter - 'A'];
     if (drive.mapped)
         refuseDriveMap(entry, length, "the drive is mapped twice");
+    // A relative folder would be taken from wherever the program started.
+    if (entry[2] != '/')
+        refuseDriveMap(entry, length, "the folder is not an absolute path");
     HostPath mappedRoot;
     long rootLength = canonicalForm(entry + 2, length - 2, mappedRoot);
-    if (rootLength < 0 || !isDirectory(mappedRoot))
+    if (rootLength < 0)
         refuseDriveMap(entry, length, "no such directory");
+    checkDriveFolder(mappedRoot, entry, length);
     drive.mapped = true;
     drive.rootLength = static_cast<size_t>(rootLength);
     memcpy(drive.root, mappedRoot, drive.rootLength + 1);
@@ -105,7 +120,9 @@ bool isBelow(const Drive& drive, const char* path, size_t length)
 }
 
 // The components of a DOS path, after the drive, onto a path in the form
-// of currentPath; ".." never climbs above the drive's root.
+// of currentPath; ".." never climbs above the drive's root. Spaces at the
+// end of a component are no part of it, as DOS drops them ("C:\MSG \"
+// names C:\MSG\); a component of spaces alone names nothing.
 bool addDosComponents(const char* rest, HostPath logicalPath, size_t& logicalPathLength)
 {
     const char* start = rest;
@@ -113,6 +130,11 @@ bool addDosComponents(const char* rest, HostPath logicalPath, size_t& logicalPat
         if (*c != 0 && !isDirectorySeparator(*c))
             continue;
         size_t length = static_cast<size_t>(c - start);
+        size_t spaced = length;
+        while (length > 0 && start[length - 1] == ' ')
+            --length;
+        if (length == 0 && spaced > 0)
+            return false;
         if (isDotDot(start, length)) {
             while (logicalPathLength > 0 && logicalPath[--logicalPathLength] != '/') {
             }
@@ -165,7 +187,9 @@ bool addHostComponents(const char* path, size_t length, char* out, size_t& outLe
         size_t end = start;
         while (end < length && path[end] != '/')
             ++end;
-        if (end > start && !appendComponent(out, outLength, capacity, path + start, end - start))
+        // DOS drops the spaces at the end of a name, so a folder whose name
+        // ends in one has no DOS name: the name would reach another folder.
+        if (end > start && (path[end - 1] == ' ' || !appendComponent(out, outLength, capacity, path + start, end - start)))
             return false;
         start = end + 1;
     }
@@ -194,9 +218,56 @@ const char* driveRoot(int drive)
     return drives[drive].root;
 }
 
-// A current directory that no drive holds, or one the host cannot name,
-// leaves the program without a current drive: every path that leans on it
-// is refused rather than taken from some other directory.
+namespace {
+
+// The host path on standard error, a byte that would break the line (or
+// be taken for something else) shown as \xNN.
+void writeHostPath(const char* path)
+{
+    for (const char* c = path; *c != 0; ++c) {
+        uint8_t byte = static_cast<uint8_t>(*c);
+        if (byte < 0x20 || byte == 0x7F)
+            (void)fprintf(stderr, "\\x%02X", byte);
+        else
+            (void)fputc(byte, stderr);
+    }
+}
+
+// Why a current directory ("/A/B" below its drive's folder) has no DOS
+// name that can be given whole, or null when it has one. Its name is "X:\"
+// and the folders with "\" between them: it must fit in a DOS path of the
+// target's length, and no folder's name may hold a "\" (which DOS would
+// read as two folders) or a control character (which no DOS name holds).
+const char* noDosName(const char* below, size_t length)
+{
+    static_assert(targetPathLimit == 255, "the line below names the limit");
+    if (2 + (length == 0 ? 1 : length) > targetPathLimit)
+        return "its DOS name is longer than the 255 characters a path may have";
+    for (size_t i = 0; i < length; ++i) {
+        uint8_t byte = static_cast<uint8_t>(below[i]);
+        if (byte == '\\')
+            return "a folder's name holds \"\\\", which DOS reads as a separator";
+        if (byte < 0x20)
+            return "a folder's name holds a control character, which no DOS name holds";
+    }
+    return nullptr;
+}
+
+// The program goes on without a current drive: the run stops at its first
+// file operation, which leans on the current directory.
+void refuseCurrentDirectory(const char* directory, const char* why)
+{
+    (void)fprintf(stderr, "%s: the current directory ", program_invocation_short_name);
+    writeHostPath(directory);
+    (void)fprintf(stderr, " cannot be named in DOS: %s\n", why);
+}
+
+} // namespace
+
+// A current directory that no drive holds, or one whose DOS name cannot be
+// given whole, leaves the program without a current drive: every path that
+// leans on it is refused rather than taken from some other directory (its
+// drive's root, where a path without its folders would lead).
 void setUpDrives()
 {
     setUpNameLookup();
@@ -211,6 +282,12 @@ void setUpDrives()
     size_t rootLength = drives[drive].rootLength;
     if (!addHostComponents(directory + rootLength, length - rootLength, currentPath, currentPathLength, hostPathCapacity))
         return;
+    if (const char* why = noDosName(currentPath, currentPathLength)) {
+        refuseCurrentDirectory(directory, why);
+        currentPathLength = 0;
+        currentPath[0] = 0;
+        return;
+    }
     current = drive;
 }
 

@@ -18,13 +18,16 @@ const size_t hostPathCapacity = PATH_MAX;
 typedef char HostPath[hostPathCapacity];
 
 // Reads the drive map. A map that is not a ";"-separated list of
-// "letter=directory" entries, that names a letter twice or a directory that
-// does not exist ends the program at once with a line on standard error
-// naming the entry and exit code 15 (invalid drive), before anything else
-// is looked at.
+// "letter=directory" entries, that names a letter twice, a directory that
+// is not absolute or one that does not exist ends the program at once with
+// a line on standard error naming the entry and exit code 15 (invalid
+// drive), before anything else is looked at; a directory whose device
+// fails, with that device failure's code.
 void setUpDrives();
 // The drive that holds the current directory (0 is A), or -1 when no mapped
-// drive holds it: then every path without a drive of its own fails with 3.
+// drive holds it or its DOS name cannot be given whole (which a line on
+// standard error then says): then every path without a drive of its own
+// fails with 3.
 int currentDrive();
 bool driveMapped(int drive);
 // The current directory of a drive in DOS form, without a leading "\", into
@@ -46,7 +49,9 @@ struct PathEnd {
 // directory of the path is missing or leaves the drives, or the host path
 // would not fit; 2 when the file itself is a link that leaves the drives;
 // 5 when a folder on the way cannot be listed and the name may exist in
-// another case. The last component may be missing.
+// another case; the failure's code when the device or the host failed on
+// the way.
+// The last component may be missing.
 uint16_t resolvePath(const char* dosPath, HostPath hostPath);
 // What becomes of a last component that is a link: kept (the link itself is
 // the entry, as for what is created, erased or renamed), followed as every
@@ -75,7 +80,8 @@ long canonicalForm(const char* path, size_t length, HostPath form);
 // does not fit with its NUL.
 bool appendComponent(char* path, size_t& length, size_t capacity, const char* name, size_t nameLength);
 // The components of a host path below a root, each as "/" and a name,
-// empty ones left out, appended to out.
+// empty ones left out, appended to out; false also for a name that ends in
+// a space, which DOS cannot name.
 bool addHostComponents(const char* path, size_t length, char* out, size_t& outLength, size_t capacity);
 
 }

@@ -35,10 +35,35 @@ uint16_t dosErrorOf(int error)
         return codeWriteProtected;
     case ENXIO:
     case ENODEV:
+    case ENOMEDIUM:
         return codeDriveNotReady;
     default:
         return codeGeneralFailure;
     }
+}
+
+}
+
+namespace host {
+
+bool saysNotThere(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+    case EACCES:
+    case EPERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool leavesUnlisted(int error)
+{
+    return saysNotThere(error) || error == EMFILE || error == ENFILE;
 }
 
 }

@@ -2,6 +2,7 @@
 #include "seam/dos.h"
 #include "host_beneath.h"
 #include "host_buffers.h"
+#include "host_clock.h"
 #include "host_deferred_break.h"
 #include "host_drives.h"
 #include "host_errors.h"
@@ -51,8 +52,11 @@ uint16_t missingOrError(char* hostPath, const PathEnd& end, int error)
     }
     struct stat status;
     bool parentMissing = stat(hostPath, &status) != 0;
+    int parentError = errno;
     if (lastSeparator != nullptr)
         *lastSeparator = cut;
+    if (parentMissing && !saysNotThere(parentError))
+        return dosErrorOf(parentError);
     return parentMissing ? codePathNotFound : codeFileNotFound;
 }
 
@@ -61,18 +65,57 @@ bool isReadOnly(const struct stat& status)
     return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+// 0 for a regular file, whose descriptor then blocks again as usual.
+uint16_t regularOrRefused(int descriptor)
+{
+    struct stat status;
+    if (fstat(descriptor, &status) != 0)
+        return dosErrorOf(errno);
+    if (!S_ISREG(status.st_mode))
+        return codeAccessDenied;
+    int statusFlags = fcntl(descriptor, F_GETFL);
+    if (statusFlags < 0 || fcntl(descriptor, F_SETFL, statusFlags & ~O_NONBLOCK) != 0)
+        return dosErrorOf(errno);
+    return 0;
+}
+
+// Only a regular file is read or written. The open does not wait (a FIFO
+// with no writer, a device) and takes no terminal; what it opened is then
+// looked at, not the name, and anything else is refused as DOS refuses a
+// device: access denied.
 uint16_t openResolved(char* hostPath, const PathEnd& pathEnd, int flags, DosHandle* handle)
 {
-    int descriptor = openBeneath(hostPath, flags, 0666);
+    int descriptor = openBeneath(hostPath, flags | O_NONBLOCK | O_NOCTTY, 0666);
+    // Only what is no file gives ENXIO here: a socket, a FIFO with nobody
+    // reading it, a device that is not there.
+    if (descriptor < 0 && errno == ENXIO)
+        return codeAccessDenied;
     if (descriptor < 0)
         return missingOrError(hostPath, pathEnd, errno);
-    struct stat status;
-    if (fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
+    if (uint16_t refused = regularOrRefused(descriptor)) {
         // Nothing was written through it, so its close loses nothing.
         (void)close(descriptor);
-        return codeAccessDenied;
+        return refused;
     }
     *handle = static_cast<DosHandle>(descriptor);
+    return 0;
+}
+
+// A name taken again between the erase and the create is tried afresh.
+const uint8_t createAttempts = 8;
+
+// Takes away what stands under a name that is to be created: a link or a
+// writable file. A folder, a read-only file or anything that is not a file
+// (a FIFO, a device, a socket) is refused as DOS refuses it: access denied.
+uint16_t clearForCreate(char* hostPath, const PathEnd& pathEnd)
+{
+    if (!pathEnd.exists)
+        return 0;
+    const struct stat& status = pathEnd.status;
+    if (!S_ISLNK(status.st_mode) && (!S_ISREG(status.st_mode) || isReadOnly(status)))
+        return codeAccessDenied;
+    if (unlinkBeneath(hostPath) != 0 && errno != ENOENT)
+        return dosErrorOf(errno);
     return 0;
 }
 
@@ -99,7 +142,10 @@ uint16_t resolveRenameEnds(const char* from, const char* to, RenameEnds& ends)
 
 } // namespace
 
-// A file with no write permission is read-only, for root as well.
+// A file with no write permission is read-only, for root as well. The file
+// is always made new: what stands under the name is taken away first, so
+// that neither a link nor another name of the same file (a hard link) is
+// ever written through, and what they lead to keeps its bytes.
 uint16_t dosCreate(const char* path, DosHandle* handle)
 {
     if (breakDeferred())
@@ -107,19 +153,18 @@ uint16_t dosCreate(const char* path, DosHandle* handle)
     uint16_t injected;
     if (failureInjected("create", path, &injected))
         return injected;
-    HostPath hostPath;
-    PathEnd pathEnd;
-    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
-        return code;
-    // A file is created, never written through a link: a link of the
-    // name gives way to the new file, and what it points to stays as it is.
-    if (pathEnd.exists && S_ISLNK(pathEnd.status.st_mode)) {
-        if (unlinkBeneath(hostPath) != 0 && errno != ENOENT)
-            return dosErrorOf(errno);
-    } else if (pathEnd.exists && (S_ISDIR(pathEnd.status.st_mode) || isReadOnly(pathEnd.status))) {
-        return codeAccessDenied;
+    for (uint8_t attempt = 0; attempt < createAttempts; ++attempt) {
+        HostPath hostPath;
+        PathEnd pathEnd;
+        if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
+            return code;
+        if (uint16_t code = clearForCreate(hostPath, pathEnd))
+            return code;
+        uint16_t code = openResolved(hostPath, pathEnd, O_WRONLY | O_CREAT | O_EXCL, handle);
+        if (code != codeFileExists)
+            return code;
     }
-    return openResolved(hostPath, pathEnd, O_WRONLY | O_CREAT | O_TRUNC, handle);
+    return codeAccessDenied;
 }
 
 uint16_t dosOpenForReading(const char* path, DosHandle* handle)
@@ -252,22 +297,7 @@ uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time)
     struct stat status;
     if (fstat(handle, &status) != 0)
         return dosErrorOf(errno);
-    struct tm local;
-    localtime_r(&status.st_mtime, &local);
-    // DOS dates run from 1980-01-01 to 2107-12-31 23:59:58: times outside
-    // are given as the nearest end.
-    if (local.tm_year + 1900 < 1980) {
-        *date = (1 << 5) | 1;
-        *time = 0;
-        return 0;
-    }
-    if (local.tm_year + 1900 > 2107) {
-        *date = (127 << 9) | (12 << 5) | 31;
-        *time = (23 << 11) | (59 << 5) | 29;
-        return 0;
-    }
-    *date = static_cast<uint16_t>(((local.tm_year + 1900 - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-    *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    packDosDateTime(status.st_mtime, date, time);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "host_name_lookup.h"
 #include "host_beneath.h"
+#include "host_errors.h"
 #include "text/letter_case.h"
 
 #include <errno.h>
@@ -30,7 +31,9 @@ const size_t poolCapacity = size_t(4) << 20;
 char namePool[poolCapacity];
 size_t poolUsed;
 
-enum class Listing : uint8_t { unread, indexed, tooLarge, refused };
+// A folder whose listing failed at the device stays unread: it is tried
+// again, never taken as one that cannot be listed.
+enum class Listing : uint8_t { unread, indexed, tooLarge, refused, failed };
 
 struct Folder {
     dev_t device;
@@ -131,18 +134,24 @@ const size_t recordLengthAt = 16;
 const size_t recordNameAt = 19;
 
 // Hands each name of the directory to take, one listing through; false when
-// the directory cannot be listed or take refuses a name.
+// the directory cannot be listed or take refuses a name. *error receives
+// the errno of a listing that failed, 0 otherwise.
 template <typename Take>
-bool eachName(const char* directory, Take take)
+bool eachName(const char* directory, Take take, int* error)
 {
+    *error = 0;
     int listing = openListing(directory);
-    if (listing < 0)
+    if (listing < 0) {
+        *error = errno;
         return false;
+    }
     bool whole = true;
     for (;;) {
         long got = syscall(SYS_getdents64, listing, listingBytes, sizeof listingBytes);
-        if (got < 0)
+        if (got < 0) {
+            *error = errno;
             whole = false;
+        }
         if (got <= 0 || !whole)
             break;
         for (long at = 0; at < got && whole;) {
@@ -157,11 +166,22 @@ bool eachName(const char* directory, Take take)
     return whole;
 }
 
+// What a listing that failed leaves: a failure of the device or the host
+// (errno set again for the caller), or a folder that cannot be listed.
+bool listingFailed(int error)
+{
+    if (leavesUnlisted(error))
+        return false;
+    errno = error;
+    return true;
+}
+
 // Reads a folder into the index: for each name, the entry first in byte
 // order of those that match it case-blind.
 Listing indexFolder(uint32_t folder, const char* directory)
 {
     bool room = true;
+    int error;
     bool listed = eachName(directory, [&](const char* entry) {
         size_t length = strlen(entry);
         NameSlot& slot = slotFor(nameIndex, folder, entry, length);
@@ -173,10 +193,12 @@ Listing indexFolder(uint32_t folder, const char* directory)
         if (memcmp(entry, namePool + slot.at, length) < 0)
             memcpy(namePool + slot.at, entry, length);
         return true;
-    });
+    }, &error);
     if (!room)
         return Listing::tooLarge;
-    return listed ? Listing::indexed : Listing::refused;
+    if (listed)
+        return Listing::indexed;
+    return listingFailed(error) ? Listing::failed : Listing::refused;
 }
 
 // Room for an entry's name and its NUL.
@@ -188,24 +210,31 @@ Lookup scanFolder(const char* directory, const char* name, size_t nameLength, En
 {
     bool found = false;
     TextSpan wanted = spanOf(name, nameLength);
+    int error;
     bool listed = eachName(directory, [&](const char* entry) {
         if (sameIgnoringCase(literal(entry), wanted) && (!found || strcmp(entry, best) < 0)) {
             memcpy(best, entry, nameLength + 1);
             found = true;
         }
         return true;
-    });
+    }, &error);
     if (found)
         return Lookup::found;
-    return listed ? Lookup::missing : Lookup::refused;
+    if (listed)
+        return Lookup::missing;
+    return listingFailed(error) ? Lookup::failed : Lookup::refused;
 }
 
 // The case-blind match first in byte order into best.
 Lookup caseBlindEntry(uint32_t folder, const char* directory, const char* name, size_t nameLength, EntryName best)
 {
     Folder* known = folder == 0 ? nullptr : &folders[folder - 1];
-    if (known != nullptr && known->listing == Listing::unread)
-        known->listing = indexFolder(folder, directory);
+    if (known != nullptr && known->listing == Listing::unread) {
+        Listing listing = indexFolder(folder, directory);
+        if (listing == Listing::failed)
+            return Lookup::failed;
+        known->listing = listing;
+    }
     if (known == nullptr || known->listing == Listing::tooLarge)
         return scanFolder(directory, name, nameLength, best);
     if (known->listing == Listing::refused)
@@ -218,17 +247,26 @@ Lookup caseBlindEntry(uint32_t folder, const char* directory, const char* name, 
     return Lookup::found;
 }
 
+// What an lstat or fstatat that failed says of the entry: missing, or
+// failed when the device or the host did (errno kept for the caller).
+Lookup failedStatus(int error)
+{
+    errno = error;
+    return saysNotThere(error) ? Lookup::missing : Lookup::failed;
+}
+
 // Appends "/" and the entry to path when it exists, with its lstat status.
-bool tryEntry(HostPath path, size_t& length, const char* entry, size_t entryLength, struct stat* status)
+Lookup tryEntry(HostPath path, size_t& length, const char* entry, size_t entryLength, struct stat* status)
 {
     size_t directoryLength = length;
     if (!appendComponent(path, length, hostPathCapacity, entry, entryLength))
-        return false;
+        return Lookup::missing;
     if (lstat(path, status) == 0)
-        return true;
+        return Lookup::found;
+    int error = errno;
     length = directoryLength;
     path[length] = 0;
-    return false;
+    return failedStatus(error);
 }
 
 // From now on in this run, the name stands for the entry.
@@ -273,12 +311,14 @@ bool triesCases(const Folder* folder, const struct stat& directory, size_t lette
 // the first one there is the case-blind match first in byte order. Each
 // is looked up in the directory itself, not along the whole path again.
 // The case tried last is left in variant.
-bool firstCase(HostPath path, size_t& length, const char* name, size_t nameLength, const size_t* places,
-               size_t letters, struct stat* status, EntryName variant)
+Lookup firstCase(HostPath path, size_t& length, const char* name, size_t nameLength, const size_t* places,
+                 size_t letters, struct stat* status, EntryName variant)
 {
     int directory = openOwnDirectory(length == 0 ? "/" : path, O_PATH | O_DIRECTORY);
-    bool found = false;
-    for (size_t cases = size_t(1) << letters, k = 1; k < cases && !found; ++k) {
+    if (directory < 0 && !leavesUnlisted(errno))
+        return Lookup::failed;
+    Lookup found = Lookup::missing;
+    for (size_t cases = size_t(1) << letters, k = 1; k < cases && found == Lookup::missing; ++k) {
         for (size_t i = 0; i < nameLength; ++i)
             variant[i] = upperCase(name[i]);
         variant[nameLength] = 0;
@@ -286,13 +326,21 @@ bool firstCase(HostPath path, size_t& length, const char* name, size_t nameLengt
             if ((k >> (letters - 1 - j)) & 1)
                 variant[places[j]] = static_cast<char>(variant[places[j]] - 'A' + 'a');
         }
-        found = directory >= 0 ? fstatat(directory, variant, status, AT_SYMLINK_NOFOLLOW) == 0
-                               : tryEntry(path, length, variant, nameLength, status);
+        if (directory < 0)
+            found = tryEntry(path, length, variant, nameLength, status);
+        else if (fstatat(directory, variant, status, AT_SYMLINK_NOFOLLOW) == 0)
+            found = Lookup::found;
+        else
+            found = failedStatus(errno);
     }
     if (directory < 0)
         return found;
+    int error = errno;
     closeOwnDirectory(directory);
-    return found && appendComponent(path, length, hostPathCapacity, variant, nameLength);
+    if (found == Lookup::found && !appendComponent(path, length, hostPathCapacity, variant, nameLength))
+        return Lookup::missing;
+    errno = error;
+    return found;
 }
 
 // The case-blind match first in byte order into entry, for a name found
@@ -303,14 +351,12 @@ Lookup firstMatch(HostPath path, size_t& length, uint32_t folder, const struct s
 {
     size_t places[mostLettersTried + 1];
     size_t letters = lettersOf(name, nameLength, places);
-    if (triesCases(folder == 0 ? nullptr : &folders[folder - 1], directory, letters)) {
-        bool found = firstCase(path, length, name, nameLength, places, letters, status, entry);
-        return found ? Lookup::found : Lookup::missing;
-    }
+    if (triesCases(folder == 0 ? nullptr : &folders[folder - 1], directory, letters))
+        return firstCase(path, length, name, nameLength, places, letters, status, entry);
     Lookup found = caseBlindEntry(folder, length == 0 ? "/" : path, name, nameLength, entry);
     // An entry gone since the folder was read is no longer there.
-    if (found == Lookup::found && !tryEntry(path, length, entry, nameLength, status))
-        return Lookup::missing;
+    if (found == Lookup::found)
+        return tryEntry(path, length, entry, nameLength, status);
     return found;
 }
 
@@ -364,20 +410,27 @@ Lookup appendEntry(HostPath path, size_t& length, const struct stat& directory, 
     if (folder != 0) {
         NameSlot& bound = slotFor(bindings, folder, name, nameLength);
         // An entry gone since is looked up afresh.
-        if (bound.folder != 0 && tryEntry(path, length, namePool + bound.at, nameLength, status))
-            return Lookup::found;
+        if (bound.folder != 0) {
+            Lookup found = tryEntry(path, length, namePool + bound.at, nameLength, status);
+            if (found != Lookup::missing)
+                return found;
+        }
     }
     // The entry found when it is not the name as written: its upper-case
     // form, or the case-blind match.
     EntryName matched;
     const char* entry = name;
-    Lookup found = Lookup::found;
-    if (!tryEntry(path, length, name, nameLength, status)) {
+    // A device that fails on any of the tries ends the lookup: a later
+    // try that finds some other case would stand for the entry not seen.
+    Lookup found = tryEntry(path, length, name, nameLength, status);
+    if (found == Lookup::missing) {
         for (size_t i = 0; i < nameLength; ++i)
             matched[i] = upperCase(name[i]);
         matched[nameLength] = 0;
         entry = matched;
-        if (memcmp(matched, name, nameLength) == 0 || !tryEntry(path, length, matched, nameLength, status))
+        if (memcmp(matched, name, nameLength) != 0)
+            found = tryEntry(path, length, matched, nameLength, status);
+        if (found == Lookup::missing)
             found = firstMatch(path, length, folder, directory, name, nameLength, status, matched);
     }
     if (found == Lookup::found)

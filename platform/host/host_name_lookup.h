@@ -22,7 +22,7 @@ void setUpNameLookup();
 int openOwnDirectory(const char* path, int flags);
 void closeOwnDirectory(int descriptor);
 
-enum class Lookup { found, missing, refused };
+enum class Lookup { found, missing, refused, failed };
 
 // Looks up a name (nameLength bytes) in the directory whose host path is the
 // first length bytes of path and whose lstat status is directory: the entry
@@ -31,7 +31,9 @@ enum class Lookup { found, missing, refused };
 // case-blind), else the case-blind match first in byte order. found appends
 // "/" and the entry to path and gives its lstat status; missing when no
 // entry matches; refused when none was found and the directory cannot be
-// listed, so that one may exist.
+// listed, so that one may exist; failed when the device or the host failed
+// while the entry or the directory was looked at (host_errors.h), errno
+// saying how.
 Lookup appendEntry(HostPath path, size_t& length, const struct stat& directory, const char* name, size_t nameLength,
                    struct stat* status);
 

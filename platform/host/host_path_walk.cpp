@@ -1,8 +1,10 @@
 #include "host_path_walk.h"
 #include "seam/dos_codes.h"
+#include "host_errors.h"
 #include "host_name_lookup.h"
 #include "text/letter_case.h"
 
+#include <errno.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -45,6 +47,13 @@ bool statusOf(const char* path, size_t length, struct stat* status)
     return stat(length == 0 ? "/" : path, status) == 0;
 }
 
+// The code for a folder on the way that could not be looked at, errno
+// saying why: no such path, or the failure of the device or the host.
+uint16_t unseenFolder()
+{
+    return saysNotThere(errno) ? static_cast<uint16_t>(codePathNotFound) : dosErrorOf(errno);
+}
+
 // The link's target, then what was left of the links before it, as the
 // components still to walk in pending; false when they do not fit.
 bool takeLinkTarget(const char* link, HostPath pending, size_t& pendingLength, size_t& pendingAt)
@@ -52,7 +61,10 @@ bool takeLinkTarget(const char* link, HostPath pending, size_t& pendingLength, s
     HostPath linkTarget;
     HostPath nextPending;
     ssize_t got = readlink(link, linkTarget, sizeof linkTarget);
-    if (got <= 0 || static_cast<size_t>(got) >= sizeof linkTarget)
+    if (got < 0)
+        return false;
+    errno = ENAMETOOLONG;
+    if (got == 0 || static_cast<size_t>(got) >= sizeof linkTarget)
         return false;
     size_t rest = pendingLength - pendingAt;
     if (static_cast<size_t>(got) + 1 + rest >= sizeof nextPending)
@@ -91,7 +103,7 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
     memcpy(path, driveRoot(drive), length + 1);
     struct stat directory;
     if (!statusOf(path, length, &directory))
-        return codePathNotFound;
+        return unseenFolder();
     *end = PathEnd{true, false, directory};
     size_t at = 0;
     // The components of the links being followed ("/a/b").
@@ -130,17 +142,24 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
                 }
                 path[length] = 0;
                 if (!statusOf(path, length, &directory))
-                    return codePathNotFound;
+                    return unseenFolder();
             }
             *end = PathEnd{true, false, directory};
             continue;
         } else {
             found = Lookup::missing;
-            if (appendComponent(path, length, hostPathCapacity, name, nameLength) && lstat(path, &status) == 0)
-                found = Lookup::found;
-            else
+            if (appendComponent(path, length, hostPathCapacity, name, nameLength)) {
+                if (lstat(path, &status) == 0)
+                    found = Lookup::found;
+                else if (!saysNotThere(errno))
+                    found = Lookup::failed;
+            }
+            if (found != Lookup::found)
                 path[length = directoryLength] = 0;
         }
+        // A failure is the answer, wherever on the path it was.
+        if (found == Lookup::failed)
+            return dosErrorOf(errno);
         if (found != Lookup::found) {
             if (!last)
                 return found == Lookup::refused ? codeAccessDenied : codePathNotFound;
@@ -150,14 +169,16 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
             continue;
         }
         if (S_ISLNK(status.st_mode) && (!last || followLast)) {
-            if (++links > linkLimit || !takeLinkTarget(path, pending, pendingLength, pendingAt))
+            if (++links > linkLimit)
                 return codePathNotFound;
+            if (!takeLinkTarget(path, pending, pendingLength, pendingAt))
+                return unseenFolder();
             length = directoryLength;
             if (pending[0] == '/')
                 length = 0;
             path[length] = 0;
             if (!statusOf(path, length, &directory))
-                return codePathNotFound;
+                return unseenFolder();
             continue;
         }
         if (!last && !S_ISDIR(status.st_mode))

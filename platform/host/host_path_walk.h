@@ -16,7 +16,10 @@ namespace host {
 // that is a link is followed as lastLink says. Gives 0, 2 when
 // the last component is a link that leaves the drives, 3 when a directory
 // is missing, is no directory or leaves the drives, 5 when a directory
-// cannot be listed and a name in it may exist in another case.
+// cannot be listed and a name in it may exist in another case, and the
+// code of the failure (host_errors.h) when the device or the host failed
+// on any entry looked at on the way: never "not found" for what was not
+// seen.
 uint16_t walkBeneath(int drive, const char* components, size_t length, LastLink lastLink, HostPath hostPath,
                      PathEnd* end);
 

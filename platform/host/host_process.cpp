@@ -58,7 +58,8 @@ bool appendText(char* list, size_t& length, size_t capacity, const char* text, s
 }
 
 // One entry of a host PATH in DOS form into searchEntry: a directory on no
-// mapped drive cannot be named and gives an empty form.
+// mapped drive, or below a folder whose name ends in a space, cannot be
+// named and gives an empty form.
 size_t dosFormOfEntry(const char* entry, size_t length, HostPath searchEntry)
 {
     if (length == 0) {
@@ -69,8 +70,12 @@ size_t dosFormOfEntry(const char* entry, size_t length, HostPath searchEntry)
         return dosFormOf(entry, length, searchEntry, hostPathCapacity) ? strlen(searchEntry) : 0;
     if (length >= hostPathCapacity)
         return 0;
-    for (size_t i = 0; i < length; ++i)
+    for (size_t i = 0; i < length; ++i) {
+        // A folder whose name ends in a space has no DOS name.
+        if (entry[i] == ' ' && (i + 1 == length || entry[i + 1] == '/'))
+            return 0;
         searchEntry[i] = entry[i] == '/' ? '\\' : entry[i];
+    }
     return length;
 }
 

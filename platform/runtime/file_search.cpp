@@ -1,52 +1,88 @@
 #include "file_search.h"
 #include "text/letter_case.h"
 #include "text/path_characters.h"
+#include "text/path_parts.h"
 
 #include "seam/dos.h"
+#include "seam/dos_codes.h"
+#include "program_stop.h"
 
-// Paths are built to the target's limit: one that does not fit is not found.
-// Each function's room for a path (80 bytes on DOS) is static working
-// storage of its own, kept off the DOS stack of 2,048 bytes.
+// Paths are built to the target's limit and checked whole, part by part:
+// one that cannot be formed whole is never asked about. Each function's
+// room for a path (80 bytes on DOS) is static working storage of its own,
+// kept off the DOS stack of 2,048 bytes.
 
-static bool exists(TextSpan path)
+// A query that fails for want of the name (no such file, no such folder,
+// no more files, or a folder the name may not be seen in) says the
+// candidate is not there. Any other failure says nothing about the file:
+// the drive failed (invalid or not ready, a critical error answered
+// "fail", an I/O error on the host), or the host did. Taking it for "not
+// there" would answer for a store that could not be read.
+static bool saysNotThere(uint16_t code)
+{
+    return code == codeFileNotFound || code == codePathNotFound || code == codeAccessDenied ||
+           code == codeNoMoreFiles;
+}
+
+enum class Candidate : uint8_t { missing, file, failed };
+
+// What is at the path: a file, none, or a failed query, whose failure is
+// raised for the caller's check. The search ends at that one: no later
+// candidate may stand in for one that could not be seen.
+static Candidate lookAt(TextSpan path)
 {
     static char pathForDos[targetPathLimit + 1];
     if (!copyAsPath(path, pathForDos, sizeof pathForDos))
-        return false;
+        return Candidate::missing;
     uint8_t attributes = 0;
-    if (dosFileAttributes(pathForDos, &attributes) != 0)
-        return false;
-    return (attributes & (attributeDirectory | attributeVolumeLabel)) == 0;
+    uint16_t code = dosFileAttributes(pathForDos, &attributes);
+    if (code != 0) {
+        if (saysNotThere(code))
+            return Candidate::missing;
+        raiseIoFailure(code);
+        return Candidate::failed;
+    }
+    return (attributes & (attributeDirectory | attributeVolumeLabel)) == 0 ? Candidate::file : Candidate::missing;
 }
 
-// The entry with the name behind it into candidate; true when that fits
-// and names an existing file.
-static bool tryEntry(TextSpan entry, TextSpan name, PathText& candidate)
+// The entry with the name behind it into candidate; false when that does
+// not fit.
+static bool formEntry(TextSpan entry, TextSpan name, PathText& candidate)
 {
     bool whole = store(candidate, entry);
     char last = entry.length > 0 ? entry.bytes[entry.length - 1] : 0;
     if (!endsDirectoryOrDrive(last))
         whole = appendCharacter(candidate, '\\') && whole;
-    whole = append(candidate, name) && whole;
-    return whole && exists(span(candidate));
+    return append(candidate, name) && whole;
 }
 
 // Each candidate is built in located itself, which is left empty when none
-// exists.
-void locateFile(TextSpan name, TextSpan directoryList, PathText& located)
+// exists or the search ended. One that is not whole is passed over, or,
+// where unformed says so, ends the search with "path not found"; a query
+// that failed ends it with its failure.
+void locateFile(TextSpan name, TextSpan directoryList, PathText& located, UnformedCandidate unformed)
 {
-    if (exists(name) && store(located, name))
-        return;
+    bool formed = store(located, name);
     uint16_t start = 0;
-    while (start < directoryList.length) {
+    for (;;) {
+        if (formed && pathFormsWhole(span(located))) {
+            Candidate found = lookAt(span(located));
+            if (found == Candidate::file)
+                return;
+            if (found == Candidate::failed)
+                break;
+        } else if (unformed == unformedStops) {
+            raiseIoFailure(codePathNotFound);
+            break;
+        }
+        // A ";" at the very end adds no entry.
+        if (start >= directoryList.length)
+            break;
         uint16_t end = start;
         while (end < directoryList.length && directoryList.bytes[end] != ';')
             ++end;
-        TextSpan entry{directoryList.bytes + start, static_cast<uint16_t>(end - start)};
-        if (tryEntry(entry, name, located))
-            return;
-        // A ";" at the very end adds no entry.
-        start = end + 1;
+        formed = formEntry(TextSpan{directoryList.bytes + start, static_cast<uint16_t>(end - start)}, name, located);
+        start = static_cast<uint16_t>(end + 1);
     }
     clear(located);
 }
@@ -69,11 +105,18 @@ static bool assemble(TextSpan path, PathText& assembled)
     if (rest.length == 0 || !isDirectorySeparator(rest.bytes[0])) {
         whole = appendCharacter(assembled, '\\') && whole;
         uint8_t driveNumber = static_cast<uint8_t>(drive - 'A' + 1);
-        if (dosCurrentDirectory(driveNumber, currentDirectory, sizeof currentDirectory) == 0) {
+        // DOS refuses the query only for an invalid drive, whose path is
+        // then taken from its root. Any other refusal leaves the directory
+        // unknown: the path is not formed at all, never formed without it.
+        uint16_t code = dosCurrentDirectory(driveNumber, currentDirectory, sizeof currentDirectory);
+        if (code == 0) {
             TextSpan directory = literal(currentDirectory);
             whole = append(assembled, directory) && whole;
             if (directory.length > 0)
                 whole = appendCharacter(assembled, '\\') && whole;
+        } else if (code != codeInvalidDrive) {
+            raiseIoFailure(code);
+            return false;
         }
     }
     return append(assembled, rest) && whole;
@@ -133,11 +176,16 @@ void expandPath(TextSpan path, PathText& full)
     normalise(span(assembled), full);
 }
 
-void findFullPath(TextSpan name, TextSpan directoryList, PathText& full)
+void findFullPath(TextSpan name, TextSpan directoryList, UnformedCandidate unformed, PathText& full)
 {
     static PathText located;
     clear(full);
-    locateFile(name, directoryList, located);
-    if (located.length != 0)
-        expandPath(span(located), full);
+    locateFile(name, directoryList, located, unformed);
+    if (located.length == 0)
+        return;
+    expandPath(span(located), full);
+    if (full.length == 0 || !pathFormsWhole(span(full))) {
+        clear(full);
+        raiseIoFailure(codePathNotFound);
+    }
 }

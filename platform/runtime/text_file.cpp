@@ -1,6 +1,6 @@
 #include "text_file.h"
 #include "seam/dos_codes.h"
-#include "text/path_characters.h"
+#include "text/path_parts.h"
 
 enum : char {
     carriageReturn = 0x0D,
@@ -8,41 +8,14 @@ enum : char {
     endOfData = 0x1A,
 };
 
-// Whether the target keeps the name's last part whole: at most
-// targetNameLimit characters before its dot and targetExtensionLimit after
-// it, and where extensions are short, one dot at most. DOS would cut
-// "HHHH!-MATTI" to "HHHH!-MA", the name of another file.
-static bool lastPartFits(TextSpan name)
-{
-    uint16_t start = name.length;
-    while (start > 0 && !endsDirectoryOrDrive(name.bytes[start - 1]))
-        --start;
-    uint16_t before = 0;
-    uint16_t after = 0;
-    uint16_t dots = 0;
-    for (uint16_t i = start; i < name.length; ++i) {
-        if (name.bytes[i] == '.')
-            ++dots;
-        else if (dots == 0)
-            ++before;
-        else
-            ++after;
-    }
-    // "." and "..", directories, are never cut.
-    if (before == 0 && after == 0)
-        return true;
-    if (dots > 1 && targetExtensionLimit < UINT8_MAX)
-        return false;
-    return before <= targetNameLimit && after <= targetExtensionLimit;
-}
-
-// A name is never cut: one that the target cannot take, a path too long or
-// a last part that the target would cut, fails every operation with "path
-// not found" rather than naming another file.
+// A name is never cut: one that the target cannot take whole, a path too
+// long or any part of it, a folder as well as the last, that the target
+// would cut, fails every operation with "path not found" rather than
+// naming another file. DOS would cut "HHHH!-MATTI" to "HHHH!-MA", and
+// "C:\OUTPUTDIR1\!-ABC" to "C:\OUTPUTDI\!-ABC".
 void bindFile(TextFile& file, TextSpan name)
 {
-    file.nameUsable = name.length <= targetPathLimit && lastPartFits(name) &&
-                      copyAsPath(name, file.name, textNameCapacity);
+    file.nameUsable = pathFormsWhole(name) && copyAsPath(name, file.name, textNameCapacity);
     if (!file.nameUsable)
         file.name[0] = 0;
     file.state = fileClosed;
@@ -380,6 +353,21 @@ void eraseFile(TextFile& file)
         return;
     }
     uint16_t code = dosDelete(file.name);
+    if (code != 0)
+        raiseIoFailure(code);
+}
+
+void commitFile(TextFile& file)
+{
+    if (file.state == fileClosed) {
+        raiseIoFailure(codeFileNotOpen);
+        return;
+    }
+    if (file.state == fileWriting && file.position > 0 && ioResult == 0)
+        flushBuffer(file);
+    if (ioResult != 0)
+        return;
+    uint16_t code = dosCommitFile(file.handle);
     if (code != 0)
         raiseIoFailure(code);
 }

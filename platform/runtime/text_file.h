@@ -55,6 +55,9 @@ void endLine(TextFile& file);
 void copyWholeLines(TextFile& from, TextFile& to, TextSpan leftOut, uint8_t capacity);
 void closeFile(TextFile& file);
 void eraseFile(TextFile& file);
+// Puts the open file's bytes and size on the disk (DOS 68h): a file open
+// for writing first hands on what its buffer holds.
+void commitFile(TextFile& file);
 
 template <uint8_t Capacity>
 LineCut readLine(TextFile& file, BoundedText<Capacity>& line)

@@ -39,6 +39,11 @@ uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count);
 uint16_t dosWrite(DosHandle handle, const void* bytes, uint16_t size, uint16_t* count);
 // 3Eh
 uint16_t dosClose(DosHandle handle);
+// 68h, from DOS 3.3: what was written through the handle, and the file's
+// directory entry, go to the disk before it returns. Where DOS has no such
+// function there is nothing to do, and it gives 0. The host syncs the
+// file (fsync).
+uint16_t dosCommitFile(DosHandle handle);
 // 41h
 uint16_t dosDelete(const char* path);
 // 56h: rename within one drive.
@@ -55,6 +60,8 @@ uint16_t dosSameFile(const char* first, const char* second, bool* same);
 uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* position);
 // 5700h: the file's last-write date and time in the packed DOS form.
 uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time);
+// 2Ah and 2Ch: the clock's date and time, packed as 5700h gives a file's.
+void dosCurrentDateTime(uint16_t* date, uint16_t* time);
 // 4300h
 uint16_t dosFileAttributes(const char* path, uint8_t* attributes);
 

@@ -9,6 +9,7 @@
 
 enum : uint16_t {
     // DOS error codes of the DOS functions.
+    codeInvalidFunction = 1,
     codeFileNotFound = 2,
     codePathNotFound = 3,
     codeTooManyOpenFiles = 4,
@@ -17,6 +18,7 @@ enum : uint16_t {
     codeNotEnoughMemory = 8,
     codeBadEnvironment = 10,
     codeInvalidDrive = 15,
+    codeNoMoreFiles = 18,
     codeFileExists = 80,
 
     // Run-time errors of the file operations.

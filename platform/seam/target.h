@@ -42,6 +42,19 @@ static_assert(targetPathLimit <= UINT8_MAX && targetTailLimit <= UINT8_MAX && ta
 #endif
 constexpr uint16_t targetTextBlock = REQSRV_TEXT_BLOCK;
 
+// Puts the entries of a directory (the path names it; empty is the current
+// one) on the disk: a file created, renamed or erased in it is then so
+// after a power cut as well. DOS writes an entry when the file's handle is
+// closed or committed and has no such call: there it does nothing, and the
+// build says so (REQSRV_FOLDER_COMMITS=0), so that the core leaves the
+// call out. The host syncs the directory (fsync of its descriptor). A DOS
+// error code, 0 on success.
+#ifndef REQSRV_FOLDER_COMMITS
+#define REQSRV_FOLDER_COMMITS 1
+#endif
+constexpr bool targetCommitsFolders = REQSRV_FOLDER_COMMITS;
+uint16_t dosCommitFolder(const char* directory);
+
 // A far pointer as DOS keeps it in the vector table: segment in the high word.
 typedef uint32_t InterruptVector;
 
@@ -50,8 +63,8 @@ InterruptVector dosOwnHandler(uint8_t number);
 
 // The vector of a 23h handler that takes a break up at the program's next
 // file call instead of at once, for a program that must undo what it began:
-// from the break on, the calls that open, create, read, write or seek fail
-// with 162 while closing, erasing and renaming go on, nothing more is shown,
+// from the break on, the calls that open, create, read, write, seek or commit
+// fail with 162 while closing, erasing and renaming go on, nothing more is shown,
 // and the program's end is the break's whatever code it ends with (255 on
 // DOS; on the host, the signal itself).
 InterruptVector dosDeferredBreakHandler();

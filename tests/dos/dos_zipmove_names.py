@@ -3,14 +3,17 @@
 DOS gives them (60h), and makes its temporary file new (5Bh): the archive
 given as the file under other spellings is refused with code 1 and left as
 it was; files under the first temporary names stay as they are while the
-run takes the next free name; the old archive is replaced and its entries
-kept."""
+run takes the next free name, but for a part of an archive that nothing
+has changed for an hour by DOS's clock, which it erases and whose name it
+takes; the old archive is replaced and its entries kept. A name DOS takes for a device, as the file or as the archive, is
+refused at once (never read, never waited on) and nothing is made."""
 
 import argparse
 import os
 import shutil
 import sys
 import tempfile
+import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -25,6 +28,10 @@ import tree  # noqa: E402
 SPELLINGS = [(".\\F.ZIP", "F.ZIP"), ("SUB\\..\\F.ZIP", "F.ZIP"), ("C:F.ZIP", "f.zip"), (".\\F", "F.ZIP"),
              ("C:\\SUB\\..\\f.zip", ".\\F.ZIP")]
 TAKEN = {"P.$$$": b"left behind", "P.$01": b"also taken"}
+# The words after ZIPMOVE.EXE, its exit code and its line, beside a file F.
+DEVICES = [("-m X NUL", 2, b"zipmove: cannot read NUL\r\n"),
+           ("-m X CON", 2, b"zipmove: cannot read CON\r\n"),
+           ("-m NUL F", 3, b"zipmove: not a usable ZIP archive: NUL.zip: it cannot be read\r\n")]
 
 
 def read_bytes(path):
@@ -83,6 +90,22 @@ def main():
             write_bytes(os.path.join(taken, name), data)
         write_bytes(os.path.join(taken, "R2"), b"new entry " * 50)
         commands.append(DosCommand(drive_c=taken, line="%s:\\ZIPMOVE.EXE -m P R2" % RESULT_DRIVE))
+        # An hour's part of an archive under the first name, a young one
+        # under the second.
+        aged = os.path.join(scratch, "aged")
+        os.makedirs(aged)
+        for name, age in (("P.$$$", 3 * 3600), ("P.$01", 60)):
+            write_bytes(os.path.join(aged, name), b"PK\x03\x04 a part")
+            os.utime(os.path.join(aged, name), (time.time() - age, time.time() - age))
+        write_bytes(os.path.join(aged, "R2"), b"new entry")
+        commands.append(DosCommand(drive_c=aged, line="%s:\\ZIPMOVE.EXE -m P R2" % RESULT_DRIVE))
+        devices = []
+        for number, (words, _, _) in enumerate(DEVICES):
+            root = os.path.join(scratch, "device%d" % number)
+            os.makedirs(root)
+            write_bytes(os.path.join(root, "F"), b"the file")
+            devices.append(root)
+            commands.append(DosCommand(drive_c=root, line="%s:\\ZIPMOVE.EXE %s" % (RESULT_DRIVE, words)))
         outcomes = run_dos_commands(commands, time_limit=options.time_limit, programs={"ZIPMOVE.EXE": options.zipmove})
 
         failed = 0
@@ -97,7 +120,23 @@ def main():
             elif zipfile.ZipFile(os.path.join(root, "F.ZIP")).read("R1") != b"first entry":
                 problems.append("the archive changed")
             failed += report("%s %s" % (archive, file), problems)
-        failed += report("the temporary names taken", check_taken(outcomes[-1], taken))
+        failed += report("the temporary names taken", check_taken(outcomes[len(SPELLINGS)], taken))
+        aged_outcome = outcomes[len(SPELLINGS) + 1]
+        problems = []
+        if (aged_outcome.exit_code, aged_outcome.output) != (0, b""):
+            problems.append("exit code %r, output %r" % (aged_outcome.exit_code, aged_outcome.output))
+        if listing(aged) != ["P.$01", "P.ZIP"]:
+            problems.append("left %s" % listing(aged))
+        elif zipfile.ZipFile(os.path.join(aged, "P.ZIP")).read("R2") != b"new entry":
+            problems.append("the archive does not hold R2")
+        failed += report("an hour's part of an archive gives its name back", problems)
+        for (words, code, line), root, outcome in zip(DEVICES, devices, outcomes[len(SPELLINGS) + 2:]):
+            problems = []
+            if (outcome.exit_code, outcome.output) != (code, line):
+                problems.append("exit code %r, output %r" % (outcome.exit_code, outcome.output))
+            if listing(root) != ["F"] or read_bytes(os.path.join(root, "F")) != b"the file":
+                problems.append("left %s" % listing(root))
+            failed += report("ZIPMOVE %s" % words, problems)
         print("%d failed" % failed)
         return 1 if failed else 0
     finally:

@@ -98,7 +98,7 @@ def full_file_system(reqsrv, scratch):
 def full_then_unopenable(reqsrv, scratch):
     """A message longer than a block fills a 16 KiB file system, and the next
     message cannot be opened: the write's failure is the one reported (101),
-    not the open's (152) that comes after it."""
+    not the open's (5, as it is no file) that comes after it."""
     site = os.path.join(scratch, "small")
     store = os.path.join(scratch, "store")
     os.makedirs(site)
@@ -223,7 +223,8 @@ def unlistable_current_directory(reqsrv, scratch, init_name, request_name, code)
 
 
 def waiting_on(pid):
-    """True once the process sleeps in the kernel, as it does opening a FIFO."""
+    """True once the process sleeps in the kernel, as it does waiting for a
+    turn that another holds."""
     try:
         with open("/proc/%d/stat" % pid) as f:
             return f.read().rsplit(")", 1)[1].split()[0] == "S"
@@ -232,17 +233,23 @@ def waiting_on(pid):
 
 
 def signal_while_waiting(reqsrv, scratch, number, code, report, place=None):
+    """A signal while the run sleeps in the kernel: here on the output
+    directory's turn, which the test holds."""
     site = os.path.join(scratch, "signal%d" % number)
-    lay_out(site, {"INIT.SRV": settings(message_root=b"C:\\MSG\\")})
+    lay_out(site, {"INIT.SRV": settings(message_root=b"C:\\MSG\\"), "REQ.TXT": request()})
     os.makedirs(os.path.join(site, "OUT"))
-    os.mkfifo(os.path.join(site, "REQ.TXT"))
-    child = tree.start(reqsrv, ["REQ.TXT"], site)
-    for _ in range(500):
-        if waiting_on(child.pid):
-            break
-        time.sleep(0.01)
-    child.send_signal(number)
-    out, _ = child.communicate(timeout=30)
+    holder = os.open(os.path.join(site, "OUT"), os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        child = tree.start(reqsrv, ["REQ.TXT"], site)
+        for _ in range(500):
+            if waiting_on(child.pid):
+                break
+            time.sleep(0.01)
+        child.send_signal(number)
+        out, _ = child.communicate(timeout=30)
+    finally:
+        os.close(holder)
     problems = []
     if child.returncode != code:
         problems.append("exit code %d, wanted %d" % (child.returncode, code))

@@ -2,7 +2,10 @@
 """Fails every DOS function call of a whole job in turn, with every code
 that such a call can give on DOS, and checks what each run leaves: a failed
 file operation stops the run with its code, one report line and the disk as
-it stood; a failed search, directory query or child start stops nothing."""
+it stood; a search or directory query that fails for want of the name, an
+invalid drive's directory query or a failed child start stops nothing; a
+search or directory query that fails at the device stops the run as a
+failed file operation does, and nothing more is asked of DOS after it."""
 
 import argparse
 import io
@@ -29,11 +32,22 @@ FILE_OPERATIONS = {
     "write": [5, 101, 150, 152, 162],
     "close": [6, 162],
     "delete": [2, 3, 5, 150],
+    "commit": [5, 101, 150, 162],
+    "commit folder": [3, 5, 150, 162],
 }
 QUERIES = {
-    "attributes": [2, 3],
+    "attributes": [2, 3, 5, 18],
     "current directory": [15],
     "execute": [2, 5, 8],
+}
+# Queries failing at the device or the host: too many open files, no
+# memory, an invalid or unready drive, a general failure, a critical error
+# answered "fail", and the program's own codes for a critical error (drive
+# not ready, general failure). The directory query of a valid drive fails
+# only that way, or where the directory cannot be given whole.
+DEVICE_FAILURES = {
+    "attributes": [4, 8, 15, 21, 31, 83, 152, 162],
+    "current directory": [3, 21, 152],
 }
 
 # Long enough for a report of more than two of the host's blocks.
@@ -42,18 +56,21 @@ LONG_MESSAGE = b"R: alku\r\n" + b"".join(line + b"\r\n" for line in LONG_LINES)
 MESSAGE_12 = b"R: vastaus\r\nHei!\r\n"
 
 
-def job(name, packer_place, path=None, old_archive=False):
+def job(name, packer_place, path=None, old_archive=False, relative=False):
+    """relative: message 12 lies in the current directory and the output
+    directory is named relative to it, so that the full paths of the
+    message and the old archive ask for the current directory."""
     files = {
-        "INIT.SRV": settings(message_root=b"C:\\MSG\\"),
+        "INIT.SRV": settings(message_root=b"C:\\MSG\\", output_dir=b"OUT\\" if relative else b"C:\\OUT\\"),
         "REQ.TXT": request(numbers=b"12 7 345"),
-        "MSG/MAIL2/M_000012.MES": MESSAGE_12,
+        ("" if relative else "MSG/MAIL2/") + "M_000012.MES": MESSAGE_12,
         "MSG/MAIL5/M_000345.MES": LONG_MESSAGE,
     }
     if old_archive:
         files["OUT/!-ABC.zip"] = b"an old archive"
     report = entry(b"000012", b"Hei!") + notice(b"000007") + entry(b"000345", *LONG_LINES)
-    return Scenario(name, files, ["REQ.TXT"], Expect(), dirs=["OUT"],
-                    packer={packer_place: "zipmove"}, path=path), report
+    packer = {packer_place: "zipmove"} if packer_place else {}
+    return Scenario(name, files, ["REQ.TXT"], Expect(), dirs=["OUT"], packer=packer, path=path), report
 
 
 def tree_name(dos_path):
@@ -103,6 +120,9 @@ MESSAGE_LINES = {b"000012": [b"Hei!"], b"000345": LONG_LINES}
 JOBS = [
     job("packer in the current directory, an old archive", "PKZIP.EXE", old_archive=True),
     job("packer along the search path", "UTIL/PKZIP.EXE", path="C:\\DOS;C:\\UTIL"),
+    job("no packer, an old archive", None, old_archive=True),
+    job("a message in the current directory, the output directory relative", "PKZIP.EXE", old_archive=True,
+        relative=True),
 ]
 
 
@@ -142,22 +162,55 @@ STOP_PLACES = [
     ("!-ABC", "write", "report.cpp", r"(writeText|endLine|closeFile)\(report\b|copyWholeLines\(messageFile, report\b"),
     ("!-ABC", "close", "report.cpp", r"closeFile\(report\)"),
     ("!-ABC.ZIP", "delete", "packing.cpp", r"eraseFile\(archiveFile\)"),
+    (".MES", "attributes", "report.cpp", r"findMessage\(messageRoot\b"),
+    ("!-ABC.ZIP", "attributes", "packing.cpp", r"findFullPath\(span\(archiveName\)"),
+    ("PKZIP.EXE", "attributes", "packing.cpp", r"findFullPath\(literal\(\"pkzip\.exe\"\)"),
+    (".MES", "current directory", "report.cpp", r"findMessage\(messageRoot\b"),
+    ("!-ABC.ZIP", "current directory", "packing.cpp", r"findFullPath\(span\(archiveName\)"),
+    ("PKZIP.EXE", "current directory", "packing.cpp", r"findFullPath\(literal\(\"pkzip\.exe\"\)"),
+    # The answer put on the disk before the request is erased.
+    ("!-ABC.ZIP", "open", "answer_commit.cpp", r"openIfThere\(file\)"),
+    ("!-ABC.ZIP", "commit", "answer_commit.cpp", r"commitFile\(file\)"),
+    ("!-ABC.ZIP", "close", "answer_commit.cpp", r"closeFile\(file\)"),
+    ("!-ABC", "open", "answer_commit.cpp", r"openIfThere\(file\)"),
+    ("!-ABC", "commit", "answer_commit.cpp", r"commitFile\(file\)"),
+    ("!-ABC", "close", "answer_commit.cpp", r"closeFile\(file\)"),
+    ("OUT\\", "commit folder", "answer_commit.cpp", r"commitFolderOf\(reportName\)"),
 ]
+
+
+def answer_looked_for(call, code, calls, index, packs):
+    """An open of the archive or the report after the packer ran (or, with
+    no packer, after the old archive was erased), to commit it, that finds
+    no file: nothing to commit, and the run goes on."""
+    function, path = call
+    erased = [i for i, earlier in enumerate(calls, 1)
+              if earlier[0] == "delete" and earlier[1].upper().endswith("!-ABC.ZIP")]
+    ran = any(earlier[0] == "execute" for earlier in calls[:index - 1]) or (
+        not packs and erased and erased[0] < index)
+    return bool(ran) and function == "open" and code == 2 and path.upper().endswith(("!-ABC", "!-ABC.ZIP"))
+
 
 
 def files_of_calls(calls):
     """The file each call works on: its own name, or for a call on a handle
     the file it was opened as (writes go to the file created, reads to the
-    one opened, a close to the one opened last that is still open)."""
+    one opened, a close to the one opened last that is still open); a
+    directory query works on the candidate just found, whose path it
+    completes."""
     opened = []
     files = []
     for function, path in calls:
+        if function == "current directory":
+            files.append(next((p for f, p in reversed(calls[:len(files)]) if f == "attributes"), ""))
+            continue
         if function in ("open", "create"):
             opened.append((function, path))
-        if path or function not in ("read", "write", "close"):
+        if path or function not in ("read", "write", "close", "commit"):
             files.append(path)
             continue
-        wanted = {"read": ["open"], "write": ["create"], "close": ["open", "create"]}[function]
+        wanted = {"read": ["open"], "write": ["create"], "close": ["open", "create"],
+                  "commit": ["open", "create"]}[function]
         match = next((i for i in range(len(opened) - 1, -1, -1) if opened[i][0] in wanted), None)
         files.append(opened[match][1] if match is not None else "")
         if function == "close" and match is not None:
@@ -179,8 +232,11 @@ class SourcePlaces:
         """(source file, statement before the check) of a place "SSSS:OOOO"."""
         if place not in self.known:
             address = self.start + int(place.replace(":", ""), 16) - 1
-            lines = subprocess.run(["addr2line", "-e", self.program, "-i", "%x" % address], capture_output=True,
-                                   text=True).stdout.split()
+            # One frame a line, each "path:line", perhaps followed by
+            # " (discriminator N)" where one line holds several calls.
+            lines = [line.split(" ")[0] for line in
+                     subprocess.run(["addr2line", "-e", self.program, "-i", "%x" % address], capture_output=True,
+                                    text=True).stdout.splitlines()]
             self.known[place] = self.read_statement(lines)
         return self.known[place]
 
@@ -202,16 +258,20 @@ class SourcePlaces:
         return os.path.basename(path), source[at].strip() if at >= 0 else None
 
 
-def check_stop_place(sources, place, call, file_name):
-    """The check that stopped the run is the one behind the failed operation."""
+def check_stop_place(sources, place, call, file_name, stopped_at):
+    """The check that stopped the run is the one behind the failed operation;
+    the row of the table that says so goes into stopped_at."""
     function = call[0]
-    row = next((row for row in STOP_PLACES if row[1] == function and file_name.upper().endswith(row[0])), None)
-    if row is None:
+    rows = [row for row in STOP_PLACES if row[1] == function and file_name.upper().endswith(row[0])]
+    if not rows:
         return ["no stop place is known for %s of %r" % (function, file_name)]
     source, statement = sources.statement_before(place)
-    if source != row[2] or statement is None or not re.search(row[3], statement):
+    # A file read or written in two phases has a check behind each.
+    matched = [row for row in rows if source == row[2] and statement is not None and re.search(row[3], statement)]
+    if not matched:
         return ["stopped at %s (%s: %r), not at the check behind %s of %s" % (
             place, source, statement, function, file_name)]
+    stopped_at.update(matched)
     return []
 
 
@@ -245,14 +305,14 @@ class Runner:
         return root, before, snapshot(root), done, calls
 
 
-def check_stop(job_report, before, after, done, code, failed_index, calls, places, sources):
+def check_stop(job_report, before, after, done, code, failed_index, calls, places, sources, stopped_at):
     problems = []
     place = re.search(rb" at ([0-9A-F]{4}:[0-9A-F]{4})\.", done.stdout)
     if place and place.group(1).decode() not in places:
         problems.append("%s is not the place just behind a call of the check" % place.group(1).decode())
     elif place:
         problems += check_stop_place(sources, place.group(1).decode(), calls[failed_index - 1],
-                                     files_of_calls(calls)[failed_index - 1])
+                                     files_of_calls(calls)[failed_index - 1], stopped_at)
     if done.returncode != code % 256:
         problems.append("exit code %d, wanted %d" % (done.returncode, code))
     match = tree.ERROR_REPORT.fullmatch(done.stdout)
@@ -273,6 +333,15 @@ def check_stop(job_report, before, after, done, code, failed_index, calls, place
     return problems
 
 
+def check_nothing_after(calls, failed_index, failing_calls):
+    """After a failed query the run asks DOS nothing more: the search ends
+    at the device that failed, and no later candidate stands in for it."""
+    if len(failing_calls) > failed_index:
+        function, path = failing_calls[failed_index]
+        return ["after the failed %s the run went on to %s %s" % (calls[failed_index - 1][0], function, path)]
+    return []
+
+
 def check_outside_output(before, after, allow_request_gone):
     problems = []
     for name, content in before.items():
@@ -286,7 +355,7 @@ def check_outside_output(before, after, allow_request_gone):
     return problems
 
 
-def check_query(job_report, before, after, done, call):
+def check_query(job_report, before, after, done, call, packs=True):
     """The packer shares standard output; only a report of this program's own counts."""
     problems = []
     if done.returncode != 0 or done.stdout.startswith(b"Runtime error"):
@@ -294,6 +363,8 @@ def check_query(job_report, before, after, done, call):
     if "REQ.TXT" in after:
         problems.append("the request file was not erased")
     wanted = expected_outcome(before, job_report, call)
+    if not packs:
+        wanted = (wanted[0], False)
     if final_report(after) != wanted:
         got = final_report(after)
         problems.append("left the report %s (%s bytes), wanted it %s (%d bytes)" % (
@@ -315,6 +386,7 @@ def main():
         print("FAIL only %d calls of the check found in %s" % (len(places), options.reqsrv))
         return 1
     passed = failed = calls_covered = 0
+    stopped_at = set()
     for scenario, job_report in JOBS:
         root, before, after, done, calls = runner.run(scenario)
         tree.remove(root)
@@ -324,14 +396,20 @@ def main():
             continue
         calls_covered += len(calls)
         for index, call in enumerate(calls, 1):
-            codes = FILE_OPERATIONS.get(call[0]) or QUERIES.get(call[0]) or []
-            for code in codes:
-                root, before, after, done, _ = runner.run(scenario, index, code)
+            stops = FILE_OPERATIONS.get(call[0], []) + DEVICE_FAILURES.get(call[0], [])
+            for code in stops + QUERIES.get(call[0], []):
+                root, before, after, done, failing_calls = runner.run(scenario, index, code)
                 tree.remove(root)
-                if call[0] in FILE_OPERATIONS:
-                    problems = check_stop(job_report, before, after, done, code, index, calls, places, sources)
+                packs = bool(scenario.packer)
+                if answer_looked_for(call, code, calls, index, packs):
+                    problems = check_query(job_report, before, after, done, call, packs)
+                elif code in stops:
+                    problems = check_stop(job_report, before, after, done, code, index, calls, places, sources,
+                                          stopped_at)
+                    if call[0] in DEVICE_FAILURES:
+                        problems += check_nothing_after(calls, index, failing_calls)
                 else:
-                    problems = check_query(job_report, before, after, done, call)
+                    problems = check_query(job_report, before, after, done, call, packs)
                 if problems:
                     failed += 1
                     print("FAIL %s: call %d (%s %s) failing with %d" % (scenario.name, index, call[0], call[1], code))
@@ -339,6 +417,12 @@ def main():
                         print("    " + problem)
                 else:
                     passed += 1
+    # Every place the table knows is one that some failure stops at: an
+    # operation that a job no longer makes (a commit left out) is missed.
+    for row in STOP_PLACES:
+        if row not in stopped_at:
+            failed += 1
+            print("FAIL no job made a %s of a file ending in %s (%s)" % (row[1], row[0], row[2]))
     print("fault injection: %d calls in %d jobs, %d runs" % (calls_covered, len(JOBS), passed + failed))
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0

@@ -35,6 +35,7 @@ struct OpenFile {
 };
 
 std::map<std::string, Entry> entries;
+std::map<std::string, uint16_t> failures;
 OpenFile openFiles[handleCount];
 std::string currentDirectories[driveCount];
 uint8_t currentDrive;
@@ -118,6 +119,7 @@ uint16_t openForReading(const char* path, DosHandle* handle)
 void resetMemoryDisk()
 {
     entries.clear();
+    failures.clear();
     for (OpenFile& file : openFiles)
         file = OpenFile{false, false, std::string(), 0};
     for (std::string& directory : currentDirectories)
@@ -213,6 +215,26 @@ bool entryAttributes(const std::string& path, uint8_t& attributes)
         return false;
     attributes = found->second.attributes;
     return true;
+}
+
+void putFailure(const std::string& path, uint16_t code)
+{
+    std::string full = canonicalPath(path);
+    if (!full.empty())
+        failures[full] = code;
+}
+
+uint16_t failureOf(const std::string& path)
+{
+    std::string full = canonicalPath(path);
+    for (const auto& failure : failures) {
+        const std::string& folder = failure.first;
+        bool below = full.compare(0, folder.size(), folder) == 0 &&
+                     (full.size() == folder.size() || full[folder.size()] == '\\' || folder.back() == '\\');
+        if (!full.empty() && below)
+            return failure.second;
+    }
+    return 0;
 }
 
 const std::vector<std::string>& attributeQueries()
@@ -315,6 +337,21 @@ uint16_t dosClose(DosHandle handle)
     return 0;
 }
 
+// Memory is as lasting as this store gets: a commit has nothing to do but
+// find its handle, and a folder's only that it is one.
+uint16_t dosCommitFile(DosHandle handle)
+{
+    return handleFile(handle) == nullptr ? static_cast<uint16_t>(codeInvalidHandle) : 0;
+}
+
+uint16_t dosCommitFolder(const char* directory)
+{
+    std::string full = canonicalPath(directory);
+    if (full.empty())
+        return codePathNotFound;
+    return 0;
+}
+
 uint16_t dosDelete(const char* path)
 {
     std::string full = canonicalPath(path);
@@ -400,9 +437,18 @@ uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time)
     return 0;
 }
 
+// The same day, a minute later: no file on the disk is ever old.
+void dosCurrentDateTime(uint16_t* date, uint16_t* time)
+{
+    *date = static_cast<uint16_t>(((1995 - 1980) << 9) | (6 << 5) | 1);
+    *time = static_cast<uint16_t>(12 << 11 | 1 << 5);
+}
+
 uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
 {
     queries.push_back(path);
+    if (uint16_t failed = failureOf(path))
+        return failed;
     std::string full = canonicalPath(path);
     if (full.empty())
         return codePathNotFound;

@@ -36,6 +36,12 @@ bool fileBytes(const std::string& path, std::string& bytes);
 // Attributes of the entry, as 4300h would give them; false when there is none.
 bool entryAttributes(const std::string& path, uint8_t& attributes);
 
+// A device that fails with code on every query of the entry or of anything
+// below it, as an unready drive or a lost network folder does.
+void putFailure(const std::string& path, uint16_t code);
+// The code a query of the path fails with at the device, or 0.
+uint16_t failureOf(const std::string& path);
+
 // Every path handed to 4300h since the reset, as given.
 const std::vector<std::string>& attributeQueries();
 // Everything written with 06h since the reset.

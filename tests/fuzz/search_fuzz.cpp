@@ -2,14 +2,17 @@
 // is lines: the current drive letter and the current directory; the path to
 // expand; the name to find; the directory list; then one line per disk
 // entry, an attribute byte ("0" + attributes: "0" a file, "8" a volume
-// label, "@" a directory) and its path. Built once for each path limit the
-// targets have (255 on the host, 79 on DOS).
+// label, "@" a directory) and its path, or "!", a byte choosing a code and
+// a path whose device fails with that code on every query at or below it.
+// Built once for each path limit the targets have (255 on the host, 79 on
+// DOS).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "runtime/file_search.h"
+#include "runtime/program_stop.h"
 #include "fuzz_check.h"
 #include "memory_seam.h"
 
@@ -112,11 +115,25 @@ static std::string modelExpand(const std::string& path)
     return full;
 }
 
+// The codes a failed query gives: those of a name not there (no such file
+// or folder, access denied, no more files), and those of a device or host
+// that failed (too many open files, no memory, an invalid or unready
+// drive, a general failure, a critical error answered "fail", and the
+// program's own codes for a critical error).
+static const uint16_t failureCodes[] = {2, 3, 5, 18, 4, 8, 15, 21, 31, 83, 152, 162, 181};
+
+static bool isFailure(uint16_t code)
+{
+    return code != 0 && code != 2 && code != 3 && code != 5 && code != 18;
+}
+
 static void checkExpand(const std::string& path)
 {
+    ioResult = 0;
     expandPath(TextSpan{path.data(), static_cast<uint16_t>(path.size())}, result);
     std::string full = textOf(result);
     requireSame("the expanded path", modelExpand(path), full);
+    require(ioResult == 0, "an invalid drive's directory query raises nothing");
     if (full.empty())
         return;
     require(full.size() >= 3 && full[1] == ':' && full[2] == '\\', "an expanded path begins with a drive and \":\\\"");
@@ -146,6 +163,44 @@ static std::vector<std::string> modelCandidates(const std::string& name, const s
     return candidates;
 }
 
+// Whether the target takes a candidate whole: within its limit, and each
+// part behind the drive and the root, its spaces at the end dropped, "."
+// or "..", or a name and at most one extension within the target's limits
+// (more dots only where extensions are as long as names). An empty part is
+// whole only at the end.
+static bool modelWhole(const std::string& path)
+{
+    if (path.size() > targetPathLimit)
+        return false;
+    size_t place = path.size() >= 2 && path[1] == ':' ? 2 : 0;
+    if (place < path.size() && (path[place] == '\\' || path[place] == '/'))
+        ++place;
+    while (place < path.size()) {
+        size_t end = path.find_first_of("\\/", place);
+        if (end == std::string::npos)
+            end = path.size();
+        std::string part = path.substr(place, end - place);
+        while (!part.empty() && part.back() == ' ')
+            part.pop_back();
+        if (part.empty())
+            return false;
+        if (part != "." && part != "..") {
+            size_t dot = part.find('.');
+            std::string name = part.substr(0, dot);
+            std::string extension = dot == std::string::npos ? "" : part.substr(dot + 1);
+            if (extension.find('.') != std::string::npos && targetExtensionLimit < targetNameLimit)
+                return false;
+            size_t extensionLength = 0;
+            for (char character : extension)
+                extensionLength += character != '.';
+            if (name.size() > targetNameLimit || extensionLength > targetExtensionLimit)
+                return false;
+        }
+        place = end + 1;
+    }
+    return true;
+}
+
 static bool isFile(const std::string& path)
 {
     uint8_t attributes = 0;
@@ -157,21 +212,31 @@ static void checkLocate(const std::string& name, const std::string& list)
     std::vector<std::string> candidates = modelCandidates(name, list);
     std::vector<std::string> asked;
     std::string found;
+    uint16_t raised = 0;
     for (const std::string& candidate : candidates) {
-        // Too long for the target or holding a NUL: never asked about.
-        if (candidate.size() > targetPathLimit || candidate.find('\0') != std::string::npos)
+        // Not whole for the target or holding a NUL: never asked about.
+        if (!modelWhole(candidate) || candidate.find('\0') != std::string::npos)
             continue;
         asked.push_back(candidate);
-        if (isFile(candidate)) {
+        // A device that fails ends the search: nothing after it is asked.
+        uint16_t failure = failureOf(candidate);
+        if (isFailure(failure)) {
+            raised = failure;
+            break;
+        }
+        if (failure == 0 && isFile(candidate)) {
             found = candidate;
             break;
         }
     }
     size_t queriesBefore = attributeQueries().size();
+    ioResult = 0;
     locateFile(TextSpan{name.data(), static_cast<uint16_t>(name.size())},
                TextSpan{list.data(), static_cast<uint16_t>(list.size())}, result);
     std::string located = textOf(result);
     requireSame("the located file", found, located);
+    require(ioResult == raised, "a failure, and only one, is raised with its own code");
+    ioResult = 0;
     std::vector<std::string> queries(attributeQueries().begin() + static_cast<long>(queriesBefore),
                                      attributeQueries().end());
     require(queries == asked, "the search asks about exactly the candidates in order, up to the first file");
@@ -204,6 +269,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 4; i < lines.size(); ++i) {
         if (lines[i].size() < 2)
             continue;
+        if (lines[i][0] == '!') {
+            if (lines[i].size() >= 3) {
+                uint8_t choice = static_cast<uint8_t>(lines[i][1]);
+                putFailure(lines[i].substr(2), failureCodes[choice % (sizeof failureCodes / sizeof failureCodes[0])]);
+            }
+            continue;
+        }
         uint8_t attributes = static_cast<uint8_t>((lines[i][0] - '0') & 0x3F);
         std::string path = lines[i].substr(1);
         if ((attributes & attributeDirectory) != 0)

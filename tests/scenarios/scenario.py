@@ -43,6 +43,13 @@ class Scenario:
     # Unix sockets laid out under these names: found by a search, but no
     # open succeeds on them.
     sockets: List[str] = field(default_factory=list)
+    # Files whose last change is set back by so many seconds.
+    ages: Dict[str, int] = field(default_factory=dict)
+    # FIFOs laid out under these names, with nobody at their other end.
+    fifos: List[str] = field(default_factory=list)
+    # Hard links laid out after the files: name to the file it is another
+    # name of, both relative to the tree.
+    hard_links: Dict[str, str] = field(default_factory=dict)
     # Where a "pkzip.exe" is installed, and which: "zipmove" (the stand-in
     # packer), "failing" (ends with an error at once), "recorder" (writes
     # its command tail to TAIL.TXT and does nothing else), "broken" (ends by a

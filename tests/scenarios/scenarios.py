@@ -77,6 +77,9 @@ PAST_THE_INDEX = {"IN/F%05d" % index + "x" * 244: b"" for index in range(17500)}
 assert sum(len(name) - 3 for name in PAST_THE_INDEX) > 4 << 20
 
 NO_LINKS = not_on("dos", "DOS has no symbolic links")
+NO_FIFOS = not_on("dos", "DOS has no FIFOs; its devices are the rows for NUL and CON")
+NO_HARD_LINKS = not_on("dos", "DOS has no hard links")
+DEVICE_NAMES = not_on("host", "NUL and CON are devices only on DOS")
 ONE_CASE = not_on("dos", "DOS names have one case, so two folders cannot differ in it alone")
 HOST_MAP = not_on("dos", "the drive map is the host's")
 OUTSIDE = b"outside every drive\r\n"
@@ -98,6 +101,53 @@ DEEP_OUT_TREE = "/".join(["D1234567"] * 6)
 FULL_OUT = "C:\\" + "D1234567\\" * 7 + "HHHH"
 FULL_OUT_TREE = "/".join(["D1234567"] * 7)
 assert len(FULL_OUT) == 70
+
+# A node folder whose DOS name ("C:\" and its folders) is longer than a
+# path may be on the host.
+DEEP_NODE = "/".join(["NODEFOLD"] * 29)
+assert len("C:\\" + DEEP_NODE) > 255
+# One whose message paths still fit.
+SHALLOWER_NODE = "/".join(["NODEFOLD"] * 24) + "/NODE"
+assert len("C:\\" + SHALLOWER_NODE + "\\MSG\\MAIL2\\M_000012.MES") <= 255
+
+
+def node_beside_store(node):
+    """A node folder with its own store and output below drive C:, whose
+    INIT.SRV names them relative to the node, and another store at the
+    drive's root: a run that lost the node's folder from a path would read
+    and erase the root's files instead."""
+    node_store = {node + "/" + name: content for name, content in store(
+        init=settings(message_root=b"MSG\\", output_dir=b"OUT\\"),
+        files={"MSG/MAIL2/M_000012.MES": b"solmun oma\r\n", "OUT/!-ABC.zip": b"the node's old archive"}).items()}
+    return dict(node_store, **store(files={"M_000012.MES": b"juuren\r\n", "OUT/!-ABC.zip": b"the root's old archive"}))
+
+
+def node_refused(name, node, why, **options):
+    """A run started in a node folder DOS cannot name: one line on standard
+    error, then the stop at INIT.SRV with 3, before anything is touched."""
+    files = node_beside_store(node)
+    return Scenario(name, files, ["REQ.TXT"],
+                    Expect(exit=3, stdout="error", stderr="cannot be named in DOS: " + why,
+                           unchanged=sorted(files), absent=[node + "/OUT/!-ABC", "OUT/!-ABC", "OUT/!-ABC.zip.$$$"]),
+                    packer={"PKZIP.EXE": "recorder", node + "/PKZIP.EXE": "recorder"}, cwd=node,
+                    **options)
+
+# A message root of 246 characters, which init.srv gives as its first 70:
+# a message's path in it has 88.
+LONG_ROOT = b"C:\\" + b"D1234567\\" * 27
+
+# A message root of 70 characters, and a number whose path in it is longer
+# than 255 though its file name is not.
+FULL_ROOT = "C:\\" + "D1234567\\" * 7 + "MSG\\"
+FULL_ROOT_TREE = "/".join(["D1234567"] * 7 + ["MSG"])
+assert len(FULL_ROOT) == 70
+LONG_NUMBER = b"1" * 190
+
+# An output directory of 70 characters ending in "\\": the report of a tag
+# of six has 78, its archive 82.
+ARCHIVE_OUT = "C:\\" + "D1234567.ABC\\" * 5 + "A\\"
+ARCHIVE_OUT_TREE = "/".join(["D1234567.ABC"] * 5 + ["A"])
+assert len(ARCHIVE_OUT) == 70
 
 # A search path of 256 characters, which the program reads as its first
 # 255: its last entry C:\UTILX would be cut to C:\UTIL.
@@ -213,10 +263,105 @@ SCENARIOS = [
     Scenario("a number that is not a plain name is never looked up",
              store(req=request(numbers=b"1\\..\\..\\SECRET 12"), files={"SECRET.MES": b"salainen\r\n"}),
              ["REQ.TXT"], unpacked(notice(b"1\\..\\..\\SECRET") + ENTRY_12), dirs=["OUT"]),
-    Scenario("a message path longer than a path may be is not found",
-             store(init=settings(message_root=b"C:\\" + b"D1234567\\" * 27),
-                   req=request(numbers=b"12")), ["REQ.TXT"],
-             unpacked(notice(b"000012")), dirs=["OUT"]),
+    Scenario("a message root cut to 70 characters names a folder that is not there",
+             store(init=settings(message_root=LONG_ROOT), req=request(numbers=b"12")), ["REQ.TXT"],
+             unpacked(notice(b"000012")), dirs=["OUT"],
+             **not_on("dos", "a message path of 88 characters cannot be formed on DOS")),
+    Scenario("a message path longer than DOS takes stops the run before anything is written",
+             store(init=settings(message_root=LONG_ROOT), req=request(numbers=b"12")), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]), dirs=["OUT"],
+             **not_on("host", "the host forms paths of up to 255 characters")),
+    Scenario("a message path longer than the host takes stops the run, the message not denied",
+             store(init=settings(message_root=FULL_ROOT.encode()), req=request(numbers=b"12 " + LONG_NUMBER),
+                   files={FULL_ROOT_TREE + "/mail1/M_" + LONG_NUMBER.decode() + ".MES": b"pitk\x84\r\n"}),
+             ["REQ.TXT"], Expect(exit=3, stdout="error", unchanged=["REQ.TXT"]), dirs=["OUT"],
+             **not_on("dos", "DOS names no message of that many digits")),
+
+    # One path rule: every part of a path, each folder and the last, is
+    # formed whole, or the run stops with 3 before it is used.
+    Scenario("an output folder DOS would cut to 8.3 stops the run before anything is written",
+             store(init=settings(output_dir=b"C:\\OUTPUTDIR1\\")), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"],
+                    absent=["OUTPUTDI/!-ABC", "OUTPUTDI/!-ABC.zip", "OUTPUTDIR1/!-ABC"]),
+             dirs=["OUTPUTDI"], packer={"PKZIP.EXE": "zipmove"}),
+    Scenario("a message folder DOS would cut to 8.3 stops the run before anything is written",
+             store(init=settings(message_root=b"C:\\MESSAGES1\\"),
+                   files={"MESSAGES/MAIL2/M_000012.MES": b"toinen kansio\r\n"}), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]), dirs=["OUT"],
+             **not_on("host", "the host keeps MESSAGES1 whole, another folder")),
+    Scenario("a message folder beside a shorter one is another folder on the host",
+             store(init=settings(message_root=b"C:\\MESSAGES1\\"),
+                   files={"MESSAGES/MAIL2/M_000012.MES": b"toinen kansio\r\n"}), ["REQ.TXT"],
+             unpacked(notice(b"000012") + notice(b"000007")), dirs=["OUT"],
+             **not_on("dos", "DOS names MESSAGES1 as MESSAGES")),
+    Scenario("a request with a four-character extension is never served as the three-character one",
+             store(), ["REQ.TXTX"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]), dirs=["OUT"],
+             **not_on("host", "the host keeps REQ.TXTX whole, another file")),
+    Scenario("a request with a four-character extension is its own file on the host",
+             store(files={"REQ.TXTX": request(b"<@XYZ")}), ["REQ.TXTX"],
+             Expect(report=("OUT/!-XYZ", ENTRY_12 + notice(b"000007")), absent=["REQ.TXTX", "OUT/!-ABC"],
+                    unchanged=["REQ.TXT"]), dirs=["OUT"],
+             **not_on("dos", "DOS names REQ.TXTX as REQ.TXT")),
+    Scenario("a request name with two dots stops the run with 3",
+             store(), ["REQ.A.TX"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]), dirs=["OUT"],
+             **not_on("host", "the host takes names of many dots")),
+    Scenario("a message folder with two dots stops the run before anything is written",
+             store(init=settings(message_root=b"C:\\MSG.A.B\\")), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]), dirs=["OUT"],
+             **not_on("host", "the host takes names of many dots")),
+    Scenario("a message folder with two dots is served on the host",
+             store(init=settings(message_root=b"C:\\MSG.A.B\\"), drop=["MSG/MAIL2/M_000012.MES"],
+                   files={"MSG.A.B/MAIL2/M_000012.MES": MESSAGE_12}), ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"],
+             **not_on("dos", "DOS takes one dot in a name")),
+    Scenario("an output directory with an empty part stops the run before anything is written",
+             store(init=settings(output_dir=b"C:\\OUT\\\\")), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC", "OUT/!-ABC.zip"]),
+             dirs=["OUT"], packer={"PKZIP.EXE": "zipmove"}),
+    Scenario("a message root with an empty part stops the run before anything is written",
+             store(init=settings(message_root=b"C:\\\\MSG\\")), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]), dirs=["OUT"]),
+    Scenario("a search path entry DOS would cut to 8.3 is passed over, never searched",
+             store(), ["REQ.TXT"], packed(ENTRY_12 + notice(b"000007")), dirs=["OUT"],
+             packer={"TOOLSDIR/PKZIP.EXE": "failing", "UTIL/PKZIP.EXE": "zipmove"},
+             path="C:\\TOOLSDIR1;C:\\ \\;C:\\UTIL"),
+    Scenario("an archive's place DOS cannot form stops the run before the report is written",
+             store(init=settings(output_dir=ARCHIVE_OUT.encode()), req=request(b"<@ABCDEF"),
+                   files={ARCHIVE_OUT_TREE + "/!-ABCDEF": b"vanha"}), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT", ARCHIVE_OUT_TREE + "/!-ABCDEF"]),
+             dirs=[ARCHIVE_OUT_TREE], packer={"PKZIP.EXE": "zipmove"},
+             **not_on("host", "the host forms paths of up to 255 characters")),
+
+    # Spaces at the end of a part are no part of it, as DOS takes them; a
+    # part of spaces alone names no folder.
+    Scenario("an output line ending in a space folder stops the run before anything is written",
+             store(init=settings(output_dir=b"C:\\OUT\\ ")), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC", "OUT/!-ABC.zip"]),
+             dirs=["OUT"], packer={"PKZIP.EXE": "zipmove"}),
+    Scenario("a message root ending in a space names the folder without it",
+             store(init=settings(message_root=b"C:\\MSG ")), ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"]),
+    Scenario("a report name holding a space is made but never handed to the packer",
+             store(init=settings(output_dir=b"C:\\OUT ")), ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"], packer={"PKZIP.EXE": "zipmove"}),
+    Scenario("a current directory whose name ends in a space stops the run before anything is read",
+             dict(**{"NODE /" + name: content for name, content in store().items()},
+                  **{"NODE /M_000012.MES": b"oma\r\n", "NODE/M_000012.MES": b"toinen\r\n"}), ["REQ.TXT"],
+             Expect(exit=3, stdout="error", unchanged=["NODE /REQ.TXT", "NODE /INIT.SRV"],
+                    absent=["OUT/!-ABC", "OUT/!-ABC.zip"]),
+             dirs=["OUT"], packer={"PKZIP.EXE": "zipmove"}, cwd="NODE ",
+             **not_on("dos", "a DOS folder's name never ends in a space")),
+    Scenario("a host search path entry below a folder whose name ends in a space is left out",
+             store(), ["REQ.TXT"], packed(ENTRY_12 + notice(b"000007")), dirs=["OUT"],
+             packer={"TOOLS/BIN/PKZIP.EXE": "failing", "TOOLS /BIN/PKZIP.EXE": "failing",
+                     "UTIL/PKZIP.EXE": "zipmove"}, path="TOOLS /BIN:UTIL", **HOST_MAP),
+    Scenario("a report name holding a tab is made but never handed to the packer",
+             store(init=settings(output_dir=b"C:\\O\tUT\\")), ["REQ.TXT"],
+             Expect(report=("O\tUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT", "O\tUT/!-ABC.zip", "TAIL.TXT"]),
+             dirs=["O\tUT"], packer={"PKZIP.EXE": "recorder"},
+             **not_on("dos", "DOS names hold no control character")),
 
     # The archive and the packer.
     Scenario("one request end to end: found, missing, packed", store(), ["REQ.TXT"],
@@ -261,6 +406,18 @@ SCENARIOS = [
     Scenario("an old archive in outputDir is erased before packing",
              store(files={"OUT/!-ABC.zip": b"not an archive"}), ["REQ.TXT"],
              packed(ENTRY_12 + notice(b"000007")), packer={"PKZIP.EXE": "zipmove"}),
+    # A part of an archive that a packer killed outright left under the
+    # temporary name: passed by while young, erased after an hour.
+    Scenario("a killed packer's young temporary is passed by and stays",
+             store(files={"OUT/!-ABC.$$$": b"PK\x03\x04 cut off"}), ["REQ.TXT"],
+             Expect(archive=("OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
+                    absent=["REQ.TXT", "OUT/!-ABC"], unchanged=["OUT/!-ABC.$$$"]),
+             packer={"PKZIP.EXE": "zipmove"}),
+    Scenario("a killed packer's temporary of two hours ago is erased and its name taken",
+             store(files={"OUT/!-ABC.$$$": b"PK\x03\x04 cut off"}), ["REQ.TXT"],
+             Expect(archive=("OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
+                    absent=["REQ.TXT", "OUT/!-ABC", "OUT/!-ABC.$$$"]), ages={"OUT/!-ABC.$$$": 2 * 3600},
+             packer={"PKZIP.EXE": "zipmove"}),
     Scenario("an old archive in the current directory is erased in its place",
              store(files={"!-ABC.zip": b"here", "OUT/!-ABC.zip": b"there"}), ["REQ.TXT"],
              Expect(report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT", "!-ABC.zip"],
@@ -323,10 +480,25 @@ SCENARIOS = [
              dirs=["C/OUT", "WORK/OUT"], packer={"C/PKZIP.EXE": "zipmove", "WORK/PKZIP.EXE": "zipmove"},
              drive="C", cwd="WORK", **not_on("dos", "DOS always starts on a drive")),
 
+    # A current directory whose DOS name cannot be given whole is never
+    # left out of a path: the run stops before anything is touched.
+    node_refused("a node folder deeper than a DOS path stops the run before anything is read", DEEP_NODE,
+                 "its DOS name is longer", **not_on("dos", "DOS keeps a current directory of at most 64 characters")),
+    node_refused("a node folder whose host name holds \\ stops the run before anything is read", "NODES/N\\1",
+                 "a folder's name holds \"\\\"", **not_on("dos", "no DOS name holds a \\")),
+    node_refused("a node folder whose host name holds a control character stops the run", "NODES/N\x011",
+                 "a folder's name holds a control character", **not_on("dos", "no DOS name holds a control character")),
+    Scenario("a deep node folder is served from its own store, and its own old archive erased",
+             node_beside_store(SHALLOWER_NODE), ["REQ.TXT"],
+             Expect(report=(SHALLOWER_NODE + "/OUT/!-ABC", entry(b"000012", b"solmun oma") + notice(b"000007")),
+                    absent=[SHALLOWER_NODE + "/REQ.TXT", SHALLOWER_NODE + "/OUT/!-ABC.zip"],
+                    unchanged=["OUT/!-ABC.zip", "M_000012.MES", "REQ.TXT", "INIT.SRV"]),
+             cwd=SHALLOWER_NODE, **not_on("dos", "DOS keeps a current directory of at most 64 characters")),
+
     # A stop keeps what went out before it.
     Scenario("a report that fills its block exactly keeps that block at a stop",
              stop_after_one_block("host")[0], ["REQ.TXT"],
-             Expect(exit=152, stdout="error", report=("OUT/!-ABC", stop_after_one_block("host")[1]),
+             Expect(exit=5, stdout="error", report=("OUT/!-ABC", stop_after_one_block("host")[1]),
                     unchanged=["REQ.TXT"]),
              dirs=["OUT"], sockets=["MSG/MAIL3/M_000013.MES"],
              **not_on("dos", "DOSBox does not see a socket in its drive")),
@@ -479,6 +651,68 @@ SCENARIOS = [
              dirs=["C/OUT"], packer={"BIN/zipmove": "zipmove"}, links={"C/PKZIP.EXE": "{root}/BIN/zipmove"},
              drive="C", cwd="C", **NO_LINKS),
 
+    # Only regular files are read or written: a FIFO (with nobody at its
+    # other end) or a device is refused with 5 at once, as DOS refuses a
+    # device, and never waited on; what was laid out stays.
+    Scenario("a FIFO as the request stops the run with 5 before anything is written",
+             store(drop=["REQ.TXT"]), ["REQ.TXT"],
+             Expect(exit=5, stdout="error", present=["REQ.TXT"], unchanged=["INIT.SRV"], absent=["OUT/!-ABC"]),
+             dirs=["OUT"], fifos=["REQ.TXT"], **NO_FIFOS),
+    Scenario("a FIFO as init.srv stops the run with 5 before anything is written",
+             store(drop=["INIT.SRV"]), ["REQ.TXT"],
+             Expect(exit=5, stdout="error", present=["INIT.SRV"], unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]),
+             dirs=["OUT"], fifos=["INIT.SRV"], **NO_FIFOS),
+    Scenario("a FIFO as a message stops the run with 5, the request kept and nothing packed",
+             store(drop=["MSG/MAIL2/M_000012.MES"]), ["REQ.TXT"],
+             Expect(exit=5, stdout="error", report=("OUT/!-ABC", b""), present=["MSG/MAIL2/M_000012.MES"],
+                    unchanged=["REQ.TXT", "INIT.SRV"], absent=["OUT/!-ABC.zip"]),
+             dirs=["OUT"], fifos=["MSG/MAIL2/M_000012.MES"], packer={"PKZIP.EXE": "zipmove"}, **NO_FIFOS),
+    Scenario("a FIFO as the report's name stops the run with 5 and is left as it is",
+             store(), ["REQ.TXT"],
+             Expect(exit=5, stdout="error", present=["OUT/!-ABC"], unchanged=["REQ.TXT", "INIT.SRV"],
+                    absent=["OUT/!-ABC.zip"]),
+             fifos=["OUT/!-ABC"], packer={"PKZIP.EXE": "zipmove"}, **NO_FIFOS),
+    Scenario("a socket as the request stops the run with 5 before anything is written",
+             store(drop=["REQ.TXT"]), ["REQ.TXT"],
+             Expect(exit=5, stdout="error", present=["REQ.TXT"], unchanged=["INIT.SRV"], absent=["OUT/!-ABC"]),
+             dirs=["OUT"], sockets=["REQ.TXT"], **not_on("dos", "DOSBox does not see a socket in its drive")),
+    Scenario("a FIFO as the old archive is erased unopened and the report packed",
+             store(), ["REQ.TXT"], packed(ENTRY_12 + notice(b"000007")),
+             fifos=["OUT/!-ABC.zip"], packer={"PKZIP.EXE": "zipmove"}, **NO_FIFOS),
+    Scenario("REQSRV NUL stops with 5: the device is never read as a request",
+             store(), ["NUL"], Expect(exit=5, stdout="error", unchanged=["REQ.TXT", "INIT.SRV"], absent=["OUT/!-ABC"]),
+             dirs=["OUT"], **DEVICE_NAMES),
+    Scenario("REQSRV CON stops with 5 and never waits for the keyboard",
+             store(), ["CON"], Expect(exit=5, stdout="error", unchanged=["REQ.TXT", "INIT.SRV"], absent=["OUT/!-ABC"]),
+             dirs=["OUT"], **DEVICE_NAMES),
+    Scenario("a device name in a folder and with an extension is the device",
+             store(), ["OUT\\NUL.TXT"],
+             Expect(exit=5, stdout="error", unchanged=["REQ.TXT", "INIT.SRV"], absent=["OUT/!-ABC"]),
+             dirs=["OUT"], **DEVICE_NAMES),
+
+    # The report is made new: another name of the file that stood under
+    # its name keeps its bytes, inside the drive or outside it.
+    Scenario("a report name that is a hard link to a file outside the drive is replaced, never written through",
+             dict(on_drive(store()), **{"SECRET.TXT": OUTSIDE}), ["REQ.TXT"],
+             Expect(report=("C/OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["C/REQ.TXT"],
+                    unchanged=["SECRET.TXT"]),
+             dirs=["C/OUT"], hard_links={"C/OUT/!-ABC": "SECRET.TXT"}, drive="C", cwd="C", **NO_HARD_LINKS),
+    Scenario("a report name that is a hard link inside the drive is replaced, and packed",
+             store(files={"KEEP.TXT": OUTSIDE}), ["REQ.TXT"],
+             Expect(archive=("OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
+                    absent=["REQ.TXT", "OUT/!-ABC"], unchanged=["KEEP.TXT"]),
+             dirs=["OUT"], hard_links={"OUT/!-ABC": "KEEP.TXT"}, packer={"PKZIP.EXE": "zipmove"}, **NO_HARD_LINKS),
+    Scenario("an old archive that is a hard link is erased as a name, the other name kept",
+             store(files={"KEEP.ZIP": OUTSIDE}), ["REQ.TXT"],
+             Expect(archive=("OUT/!-ABC.zip", "!-ABC", ENTRY_12 + notice(b"000007")),
+                    absent=["REQ.TXT", "OUT/!-ABC"], unchanged=["KEEP.ZIP"]),
+             dirs=["OUT"], hard_links={"OUT/!-ABC.zip": "KEEP.ZIP"}, packer={"PKZIP.EXE": "zipmove"}, **NO_HARD_LINKS),
+    Scenario("a read-only old report stops the run with 5 and stays as it was",
+             store(files={"OUT/!-ABC": b"old report\r\n"}), ["REQ.TXT"],
+             Expect(exit=5, stdout="error", unchanged=["REQ.TXT", "OUT/!-ABC"], absent=["OUT/!-ABC.zip"]),
+             readonly=["OUT/!-ABC"], packer={"PKZIP.EXE": "zipmove"},
+             **not_on("dos", "DOSBox ignores the read-only attribute")),
+
     # A bad drive map ends the run at once.
     bad_map("a space after ; in the drive map stops the run before anything is touched",
             "C={root}; D={root}/D", "entry \" D="),
@@ -486,4 +720,7 @@ SCENARIOS = [
     bad_map("a drive mapped twice stops the run", "C={root};c={root}/D", "mapped twice"),
     bad_map("a drive map entry without = stops the run", "C={root};D", "entry \"D\""),
     bad_map("an empty drive map entry stops the run", "C={root};;D={root}/D", "entry \"\""),
+    bad_map("a relative drive folder stops the run", "C=.", "entry \"C=.\": the folder is not an absolute path"),
+    bad_map("a drive folder written relative to another stops the run", "C={root};D=D",
+            "entry \"D=D\": the folder is not an absolute path"),
 ]

@@ -6,6 +6,7 @@ import shutil
 import socket
 import stat
 import subprocess
+import time
 
 ERROR_REPORT = re.compile(rb"Runtime error (\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n")
 
@@ -31,6 +32,17 @@ def lay_out(scenario, root, packers):
         path = host_path(root, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
         os.symlink(target.replace("{root}", root), path)
+    for name, age in scenario.ages.items():
+        moment = time.time() - age
+        os.utime(host_path(root, name), (moment, moment))
+    for name, target in scenario.hard_links.items():
+        path = host_path(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.link(host_path(root, target), path)
+    for name in scenario.fifos:
+        path = host_path(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        os.mkfifo(path)
     for name in scenario.sockets:
         path = host_path(root, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)

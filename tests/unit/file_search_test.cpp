@@ -1,5 +1,6 @@
 #include "runtime/environment.h"
 #include "runtime/file_search.h"
+#include "runtime/program_stop.h"
 #include "scratch_folder.h"
 #include "text_helpers.h"
 
@@ -57,6 +58,78 @@ TEST(LocateFile, ACandidateTooLongForAPathIsPassedOver)
         dosDeep += "D1234567\\";
     EXPECT_EQ(located("M.MES", "C:\\" + dosDeep), "");
     EXPECT_EQ(located("M.MES", "C:\\" + dosDeep.substr(0, 9 * 27)), "");
+}
+
+// What a search gives and what it leaves in ioResult, for each rule on a
+// candidate that cannot be formed whole.
+struct SearchOutcome {
+    std::string found;
+    uint16_t code;
+};
+
+SearchOutcome searched(const std::string& name, const std::string& list, UnformedCandidate unformed)
+{
+    PathText result;
+    ioResult = 0;
+    locateFile(of(name), of(list), result, unformed);
+    SearchOutcome outcome{text(result), ioResult};
+    ioResult = 0;
+    return outcome;
+}
+
+TEST(LocateFile, ACandidateNotWholeIsPassedOverOnASearchPathAndStopsAFolderOfTheSettings)
+{
+    ScratchFolder folder;
+    folder.write("UTIL/PKZIP.EXE", "x");
+    folder.write("OUT/X.ZIP", "x");
+    // A doubled separator, a part of spaces alone, a part of spaces before
+    // a name: the first two are not whole, the third names OUT.
+    struct Case {
+        std::string name;
+        std::string list;
+        std::string passedOver;
+        std::string stops;
+        uint16_t stopCode;
+    } cases[] = {
+        {"pkzip.exe", "C:\\UTIL", "C:\\UTIL\\pkzip.exe", "C:\\UTIL\\pkzip.exe", 0},
+        {"pkzip.exe", "C:\\NONE\\\\X;C:\\UTIL", "C:\\UTIL\\pkzip.exe", "", 3},
+        {"pkzip.exe", "C:\\ \\;C:\\UTIL", "C:\\UTIL\\pkzip.exe", "", 3},
+        {"x.zip", "C:\\OUT \\", "C:\\OUT \\x.zip", "C:\\OUT \\x.zip", 0},
+        {"x.zip", "C:\\OUT\\ \\", "", "", 3},
+        // The name itself is the first candidate.
+        {"C:\\OUT\\\\x.zip", "", "", "", 3},
+        {"OUT\\\\x.zip", "C:\\", "", "", 3},
+        {"C:\\OUT\\x.zip", "", "C:\\OUT\\x.zip", "C:\\OUT\\x.zip", 0},
+    };
+    for (const Case& c : cases) {
+        SearchOutcome passed = searched(c.name, c.list, unformedPassedOver);
+        EXPECT_EQ(passed.found, c.passedOver) << c.name << " along " << c.list;
+        EXPECT_EQ(passed.code, 0) << c.name << " along " << c.list;
+        SearchOutcome stopped = searched(c.name, c.list, unformedStops);
+        EXPECT_EQ(stopped.found, c.stops) << c.name << " in " << c.list;
+        EXPECT_EQ(stopped.code, c.stopCode) << c.name << " in " << c.list;
+    }
+}
+
+TEST(FindFullPath, AFileFoundWhoseFullPathCannotBeFormedIsAStopNotAMiss)
+{
+    ScratchFolder folder;
+    std::string deep;
+    for (int i = 0; i < 27; ++i)
+        deep += "D1234567/";
+    folder.write(deep + "M_000012.MES", "x");
+    std::filesystem::current_path(folder.path() + "/" + deep);
+    resetProcess();
+    PathText full;
+    ioResult = 0;
+    // Relative, the name forms whole; its full path has 3 + 243 + 12.
+    findFullPath(of("M_000012.MES"), of(""), unformedPassedOver, full);
+    EXPECT_EQ(text(full), "");
+    EXPECT_EQ(ioResult, 3);
+    ioResult = 0;
+    findFullPath(of("M_000099.MES"), of(""), unformedPassedOver, full);
+    EXPECT_EQ(text(full), "");
+    EXPECT_EQ(ioResult, 0);
 }
 
 std::string expanded(const std::string& path)
@@ -141,7 +214,12 @@ TEST(Environment, AHostSearchPathIsShownInTheDosListForm)
     ScratchFolder folder;
     folder.makeDirectory("bin");
     folder.makeDirectory("tools/x");
-    std::string path = folder.path() + "/bin::/nowhere-mapped:" + folder.path() + "/tools/x:rel/dir";
+    // A folder whose name ends in a space has no DOS name: DOS would drop
+    // the space and reach another folder, so such an entry is left out.
+    folder.makeDirectory("odd /bin");
+    folder.makeDirectory("odd/bin");
+    std::string path = folder.path() + "/bin::/nowhere-mapped:" + folder.path() + "/tools/x:" + folder.path() +
+                       "/odd /bin:rel/dir:odd /bin:rel/odd ";
     resetProcess("PATH", path.c_str());
     EXPECT_EQ(valueOf("PATH"), "C:\\bin;.;C:\\tools\\x;rel\\dir");
     unsetenv("PATH");

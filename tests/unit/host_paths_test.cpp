@@ -88,6 +88,32 @@ TEST(ResolvePath, FollowsLinksOnlyWhileTheyStayInsideTheDrives)
     }
 }
 
+TEST(ResolvePath, SpacesAtTheEndOfAPartAreNoPartOfIt)
+{
+    ScratchFolder folder;
+    folder.write("MSG/MAIL2/M.MES", "message");
+    struct {
+        const char* dosPath;
+        uint16_t code;
+        const char* path;
+    } cases[] = {
+        {"C:\\MSG \\MAIL2\\M.MES", 0, "/MSG/MAIL2/M.MES"},
+        {"C:\\MSG\\MAIL2  \\M.MES ", 0, "/MSG/MAIL2/M.MES"},
+        {"C:\\MSG \\", 0, "/MSG"},
+        // A part of spaces alone names nothing, not the folder before it.
+        {"C:\\MSG\\ \\MAIL2\\M.MES", codePathNotFound, ""},
+        {"C:\\MSG\\MAIL2\\   ", codePathNotFound, ""},
+        {"C:\\ ", codePathNotFound, ""},
+        // A space inside a part is part of it.
+        {"C:\\M SG\\MAIL2\\M.MES", codePathNotFound, ""},
+    };
+    for (auto& c : cases) {
+        Resolved got = resolved(folder, c.dosPath);
+        EXPECT_EQ(got.code, c.code) << '"' << c.dosPath << '"';
+        EXPECT_EQ(got.path, c.path) << '"' << c.dosPath << '"';
+    }
+}
+
 TEST(ResolvePath, WhatIsCreatedOrErasedIsTheLinkItself)
 {
     ScratchFolder folder;
@@ -152,6 +178,49 @@ TEST(OpenBeneath, RefusesALinkAtAnyComponent)
         }
         EXPECT_EQ(folder.read("REAL/M.MES"), "message");
         EXPECT_FALSE(std::filesystem::exists(root + "/NOWHERE"));
+    }
+}
+
+// A current directory whose DOS name ("C:\" and its folders) cannot be
+// given whole leaves the program without a current drive, so that no path
+// is ever formed without it; one that can keeps its drive and its name.
+TEST(CurrentDirectory, OneDosCannotNameLeavesNoCurrentDrive)
+{
+    // 27 folders of 8 characters with a "\" between them: 242 characters.
+    std::string deep;
+    for (int i = 0; i < 27; ++i)
+        deep += (i > 0 ? "/" : "") + std::string("D1234567");
+    struct {
+        std::string folder;
+        bool named;
+    } cases[] = {
+        {deep + "/" + std::string(9, 'x'), true},  // "C:\" and 254 characters: 255 in all
+        {deep + "/" + std::string(10, 'x'), false},
+        {"a b", true},
+        {"a:b", true},
+        {"\x84\xe4", true},
+        {"a\\b", false},
+        {"a\x01b", false},
+        {"ok/a\tb/ok", false},
+        {"x\\", false},
+    };
+    for (auto& c : cases) {
+        ScratchFolder folder;
+        folder.makeDirectory(c.folder);
+        std::filesystem::current_path(folder.path() + "/" + c.folder);
+        resetProcess();
+        char directory[targetPathLimit + 1];
+        uint16_t code = dosCurrentDirectory(0, directory, sizeof directory);
+        std::string dosName = c.folder;
+        for (char& character : dosName)
+            character = character == '/' ? '\\' : character;
+        EXPECT_EQ(host::currentDrive(), c.named ? 2 : -1) << c.folder;
+        EXPECT_EQ(code, c.named ? 0 : codeInvalidDrive) << c.folder;
+        if (c.named) {
+            EXPECT_EQ(std::string(directory), dosName) << c.folder;
+        }
+        host::HostPath hostPath;
+        EXPECT_EQ(host::resolvePath("INIT.SRV", hostPath), c.named ? 0 : codePathNotFound) << c.folder;
     }
 }
 

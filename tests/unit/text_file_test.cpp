@@ -1,3 +1,4 @@
+#include "runtime/folder_commit.h"
 #include "runtime/program_stop.h"
 #include "scratch_folder.h"
 #include "runtime/text_file.h"
@@ -228,6 +229,60 @@ TEST_F(TextFileTest, WritesAfterAFailureDoNothing)
     EXPECT_EQ(takeIoResult(), 101);
     closeFile(file);
     EXPECT_EQ(folder.read("OUT.TXT"), "before");
+}
+
+TEST_F(TextFileTest, ACommitHandsOnTheBufferAndNeedsAnOpenFile)
+{
+    ScratchFolder folder;
+    TextFile file;
+    bindFile(file, of("OUT.TXT"));
+    createForWriting(file);
+    writeText(file, of("held in the buffer"));
+    EXPECT_EQ(folder.read("OUT.TXT"), "");
+    commitFile(file);
+    EXPECT_EQ(takeIoResult(), 0);
+    EXPECT_EQ(folder.read("OUT.TXT"), "held in the buffer");
+    writeText(file, of(", then more"));
+    closeFile(file);
+    EXPECT_EQ(takeIoResult(), 0);
+    EXPECT_EQ(folder.read("OUT.TXT"), "held in the buffer, then more");
+    commitFile(file);
+    EXPECT_EQ(takeIoResult(), 103);
+    openForReading(file);
+    commitFile(file);
+    EXPECT_EQ(takeIoResult(), 0);
+    closeFile(file);
+}
+
+// The folder committed is the one the name stands in, and a folder that is
+// not there, or a name that cannot be a path, is a failure, never another
+// folder committed in its place.
+TEST_F(TextFileTest, AFolderCommitTakesTheNamesOwnFolder)
+{
+    ScratchFolder folder;
+    folder.makeDirectory("DIR");
+    folder.write("FILE.TXT", "x");
+    struct Case {
+        std::string name;
+        uint16_t code;
+    };
+    const Case cases[] = {
+        {"DIR\\!-ABC", 0},
+        {"DIR/!-ABC", 0},
+        {"C:\\DIR\\", 0},
+        {"!-ABC", 0},
+        {"C:!-ABC", 0},
+        {"NODIR\\!-ABC", 3},
+        {"DIR\\NODIR\\!-ABC", 3},
+        {"FILE.TXT\\!-ABC", 3},
+        {"Q:\\!-ABC", 3},
+        {std::string(300, 'n') + "\\!-ABC", 3},
+        {std::string("A\0B\\!-ABC", 9), 3},
+    };
+    for (const Case& c : cases) {
+        commitFolderOf(of(c.name));
+        EXPECT_EQ(takeIoResult(), c.code) << c.name;
+    }
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "text/bounded_text.h"
+#include "text/path_parts.h"
 #include "plain_name.h"
 #include "text_helpers.h"
 
@@ -66,6 +67,74 @@ TEST(BoundedText, APathCopyRefusesANulAndWhatDoesNotFit)
     EXPECT_STREQ(path, "C:\\A");
     EXPECT_FALSE(copyAsPath(of(std::string("A\0B", 3)), path, sizeof path));
     EXPECT_FALSE(copyAsPath(of("12345678"), path, sizeof path));
+}
+
+// DOS's limits and the host's, as the two builds set them.
+const PathLimits dosLimits = {79, 8, 3};
+const PathLimits hostLimits = {255, 255, 255};
+
+TEST(PathParts, EveryPartOfAPathIsCheckedWholeAgainstTheTarget)
+{
+    // Eight folders of eight letters and a name of four: 79 characters.
+    std::string deep79 = "C:";
+    for (int i = 0; i < 8; ++i)
+        deep79 += "\\DIRECTRY";
+    deep79 += "\\A.BC";
+    ASSERT_EQ(deep79.size(), 79u);
+    struct Case {
+        std::string path;
+        bool onDos;
+        bool onHost;
+    } cases[] = {
+        {"C:\\OUT\\!-ABC", true, true},
+        {"C:\\OUTPUTDI\\!-ABC", true, true},
+        // A folder in the middle, not only the last part.
+        {"C:\\OUTPUTDIR1\\!-ABC", false, true},
+        {"C:\\OUTPUTDIR1\\", false, true},
+        {"C:\\MESSAGES1\\mail2\\M_000012.MES", false, true},
+        {"HHHH!-MATTI", false, true},
+        {"REQ.TXT", true, true},
+        {"REQ.TXTX", false, true},
+        {"D1234567.ABC\\X", true, true},
+        // Two dots in one part.
+        {"REQ.A.TXT", false, true},
+        {"C:\\MSG.A.B\\M.MES", false, true},
+        {"C:\\A..B", false, true},
+        {"...", false, true},
+        {".", true, true},
+        {"..\\..\\X.MES", true, true},
+        {"C:\\A\\.\\B", true, true},
+        {"A.", true, true},
+        // An empty part where one is needed; the root and a last separator are none.
+        {"C:\\OUT\\\\!-ABC", false, false},
+        {"\\\\SERVER\\SHARE", false, false},
+        {"C:/OUT//X", false, false},
+        {"C:\\", true, true},
+        {"\\", true, true},
+        {"C:", true, true},
+        {"C:X", true, true},
+        {"/MSG/", true, true},
+        {"", true, true},
+        // Spaces at the end of a part are no part of it; spaces alone name nothing.
+        {"C:\\MSG \\mail2\\M_000012.MES", true, true},
+        {"C:\\OUTPUTDI \\!-ABC", true, true},
+        {"C:\\OUTPUTDIR \\!-ABC", false, true},
+        {"C:\\OUT\\ \\!-ABC", false, false},
+        {"C:\\OUT\\   ", false, false},
+        {" \\X", false, false},
+        // The whole path against the target's limit.
+        {deep79, true, true},
+        {deep79 + "A", false, true},
+        {"C:\\" + std::string(252, 'A'), false, true},
+        {"C:\\" + std::string(253, 'A'), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pathFormsWholeWithin(of(c.path), dosLimits), c.onDos) << "on DOS: \"" << c.path << "\"";
+        EXPECT_EQ(pathFormsWholeWithin(of(c.path), hostLimits), c.onHost) << "on the host: \"" << c.path << "\"";
+    }
+    // The build's own target is the host.
+    EXPECT_TRUE(pathFormsWhole(of("C:\\OUTPUTDIR1\\REQ.TXTX")));
+    EXPECT_FALSE(pathFormsWhole(of("C:\\OUT\\ \\!-ABC")));
 }
 
 TEST(PlainName, OnlyCharactersWithoutMeaningInANameArePlain)

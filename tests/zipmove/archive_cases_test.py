@@ -86,6 +86,21 @@ def archive_of(entries, comment=b""):
     return body + directory + end_record(len(entries), len(directory), len(body), comment)
 
 
+def shifted(raw, amount):
+    """An archive of archive_of with every offset moved on by amount, for
+    that many bytes put in front of it."""
+    end = len(raw) - 22
+    count, size, directory = struct.unpack("<HII", raw[end + 10:end + 20])
+    out = bytearray(raw)
+    place = directory
+    for _ in range(count):
+        offset = struct.unpack("<I", raw[place + 42:place + 46])[0]
+        out[place + 42:place + 46] = struct.pack("<I", offset + amount)
+        place += 46 + sum(struct.unpack("<HHH", raw[place + 28:place + 34]))
+    out[end + 16:end + 20] = struct.pack("<I", directory + amount)
+    return bytes(out)
+
+
 class Identity(Scratch):
     """The archive is the file, spelled otherwise: nothing changes."""
 
@@ -172,6 +187,44 @@ class Descriptors(Scratch):
         self.check_kept(archive, before)
         for name, data, _ in entries:
             self.assertEqual(self.unzip_member(archive, name.decode()), data)
+
+    def test_bytes_before_the_first_entry_are_kept(self):
+        # A self-extracting program in front of the entries, its archive's
+        # offsets counted from the start of the file (as zip -A leaves
+        # them): it stays in front, and every offset still counts it.
+        stub = b"MZ" + random.Random(7).randbytes(3000)
+        for made_by in ("zip -A", "hand"):
+            with self.subTest(made_by=made_by):
+                self.tearDown()
+                self.setUp()
+                archive = self.path("pack.zip")
+                if made_by == "hand":
+                    plain = archive_of([(b"a.txt", b"alpha", None), (b"new", b"old new", "16"), (b"c", b"gamma", None)])
+                    write_bytes(archive, stub + shifted(plain, len(stub)))
+                else:
+                    self.make_zip(self.path("plain.zip"), {"a.txt": b"alpha " * 500, "new": b"old", "c": b"gamma"})
+                    write_bytes(archive, stub + read_bytes(self.path("plain.zip")))
+                    os.remove(self.path("plain.zip"))
+                    subprocess.run(["/usr/bin/zip", "-qA", archive], check=True)
+                self.assert_unzip_accepts(archive)
+                before = entry_spans(archive)
+                self.check_kept(archive, before, replaced=("new",))
+                raw = read_bytes(archive)
+                self.assertEqual(raw[:len(stub)], stub)
+                with zipfile.ZipFile(archive) as z:
+                    self.assertEqual(z.namelist(), ["a.txt", "c", "new"])
+                    self.assertEqual(min(info.header_offset for info in z.infolist()), len(stub))
+                    self.assertIsNone(z.testzip())
+
+    def test_offsets_that_do_not_count_the_leading_bytes_are_refused(self):
+        raw = b"MZ" + bytes(500) + archive_of([(b"a.txt", b"alpha", None)])
+        write_bytes(self.path("pack.zip"), raw)
+        write_bytes(self.path("report"), b"report")
+        code, out = self.run_zipmove("-m", "pack", "report")
+        self.assertEqual((code, out), (3, b"zipmove: not a usable ZIP archive: pack.zip: "
+                                          b"its central directory is damaged\r\n"))
+        self.assertEqual(read_bytes(self.path("pack.zip")), raw)
+        self.assertEqual(self.folder_listing(), {"pack.zip", "report"})
 
     def test_directory_out_of_order(self):
         # The central records list the entries in another order than they

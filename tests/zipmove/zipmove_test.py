@@ -7,6 +7,7 @@ import argparse
 import os
 import random
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -51,11 +52,11 @@ class Scratch(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.root, name)
 
-    def run_zipmove(self, *words, program=None, env=None):
+    def run_zipmove(self, *words, program=None, env=None, timeout=120):
         full_env = {"REQSRV_DRIVES": "C=" + self.root}
         full_env.update(env or {})
         done = subprocess.run([program or ZIPMOVE] + list(words), cwd=self.root, env=full_env,
-                              capture_output=True, timeout=120)
+                              capture_output=True, timeout=timeout)
         return done.returncode, done.stdout
 
     def folder_listing(self):
@@ -221,6 +222,26 @@ class DrivesAndLinks(Scratch):
         self.assertEqual(self.unzip_member(self.path("OUT/!-ABC.zip"), "!-ABC"), b"report")
         self.assertEqual(read_bytes(os.path.join(self.outside, "SECRET")), b"outside every drive")
 
+    def test_hard_links_as_archive_and_temporary_are_never_written_through(self):
+        # The archive's other name, outside the drive, keeps the old archive;
+        # a temporary name that is another name of an outside file is taken,
+        # so the next is used, and the outside file keeps its bytes.
+        write_bytes(self.path("OUT/r1"), b"first")
+        self.assertEqual(self.run_zipmove("-m", "OUT/pack", "OUT/r1"), (0, b""))
+        old = read_bytes(self.path("OUT/pack.zip"))
+        os.link(self.path("OUT/pack.zip"), os.path.join(self.outside, "COPY.ZIP"))
+        os.link(os.path.join(self.outside, "SECRET"), self.path("OUT/pack.$$$"))
+        write_bytes(self.path("OUT/r2"), b"second")
+        self.assertEqual(self.run_zipmove("-m", "OUT/pack", "OUT/r2"), (0, b""))
+        self.assertEqual(read_bytes(os.path.join(self.outside, "COPY.ZIP")), old)
+        self.assertEqual(read_bytes(os.path.join(self.outside, "SECRET")), b"outside every drive")
+        self.assertTrue(os.path.samefile(self.path("OUT/pack.$$$"), os.path.join(self.outside, "SECRET")))
+        archive = self.path("OUT/pack.zip")
+        self.assert_unzip_accepts(archive)
+        with zipfile.ZipFile(archive) as z:
+            self.assertEqual([(name, z.read(name)) for name in z.namelist()], [("r1", b"first"), ("r2", b"second")])
+        self.assertEqual(self.folder_listing(), {"OUT/pack.zip", "OUT/pack.$$$"})
+
     def test_a_file_that_is_a_link_out_of_the_drive_is_not_read(self):
         os.makedirs(self.path("OUT"))
         os.symlink(os.path.join(self.outside, "SECRET"), self.path("OUT/!-ABC"))
@@ -252,6 +273,18 @@ class ExistingArchive(Scratch):
 
     def test_keeps_others_and_replaces_same_name_ignoring_case(self):
         self.check_update()
+
+    def test_every_old_entry_of_the_name_in_any_case_goes(self):
+        # DOS would unpack each of them into the one file: only the new one
+        # stays, under the name as given.
+        archive = self.path("pack.zip")
+        self.make_zip(archive, {"F": b"upper", "f": b"lower", "G": b"other", "F.TXT": b"longer"})
+        write_bytes(self.path("F"), b"new")
+        self.assertEqual(self.run_zipmove("-m", "pack", "F"), (0, b""))
+        self.assert_unzip_accepts(archive)
+        with zipfile.ZipFile(archive) as z:
+            self.assertEqual([(name, z.read(name)) for name in z.namelist()],
+                             [("G", b"other"), ("F.TXT", b"longer"), ("F", b"new")])
 
     def test_entries_with_data_descriptors(self):
         self.check_update(extra_args=("-fd",))
@@ -302,6 +335,65 @@ class ExistingArchive(Scratch):
         for name, data in taken.items():
             self.assertEqual(read_bytes(self.path(name)), data)
         self.assertEqual(self.unzip_member(self.path("pack.zip"), "r1"), b"one")
+
+    def lay_out_aged(self, name, data, age):
+        write_bytes(self.path(name), data)
+        moment = time.time() - age
+        os.utime(self.path(name), (moment, moment))
+
+    def test_a_killed_runs_old_part_of_an_archive_gives_its_name_back(self):
+        # What stands under the first temporary name: a part of an archive,
+        # as a run killed outright leaves it, is erased and its name taken
+        # once nothing has changed it for an hour; a younger one, and a
+        # whole archive of any age, stay as they are.
+        hour = 3600
+        write_bytes(self.path("w1"), b"whole")
+        self.assertEqual(self.run_zipmove("-m", "whole", "w1"), (0, b""))
+        whole = read_bytes(self.path("whole.zip"))
+        os.remove(self.path("whole.zip"))
+        part = whole[:len(whole) // 2]
+        cases = [("a part", part, 2 * hour, False), ("an empty file", b"", 30 * 24 * hour, False),
+                 ("text", b"not an archive", 2 * hour, False), ("a young part", part, 60, True),
+                 ("a part just under the age", part, hour - 300, True), ("a whole archive", whole, 2 * hour, True),
+                 ("a part from the future", part, -2 * hour, True)]
+        for label, data, age, stays in cases:
+            with self.subTest(label):
+                self.tearDown()
+                self.setUp()
+                self.lay_out_aged("pack.$$$", data, age)
+                write_bytes(self.path("r1"), b"one")
+                self.assertEqual(self.run_zipmove("-m", "pack", "r1"), (0, b""))
+                self.assert_unzip_accepts(self.path("pack.zip"))
+                self.assertEqual(self.unzip_member(self.path("pack.zip"), "r1"), b"one")
+                if stays:
+                    self.assertEqual(self.folder_listing(), {"pack.zip", "pack.$$$"})
+                    self.assertEqual(read_bytes(self.path("pack.$$$")), data)
+                else:
+                    self.assertEqual(self.folder_listing(), {"pack.zip"})
+
+    def test_old_parts_under_every_temporary_name_block_no_run(self):
+        names = ["pack.$$$"] + ["pack.$%02d" % number for number in range(1, 100)]
+        for age, code in ((2 * 3600, 0), (60, 4)):
+            with self.subTest(age=age):
+                self.tearDown()
+                self.setUp()
+                for name in names:
+                    self.lay_out_aged(name, b"PK\x03\x04", age)
+                write_bytes(self.path("r1"), b"one")
+                done = self.run_zipmove("-m", "pack", "r1")
+                if code == 0:
+                    self.assertEqual(done, (0, b""))
+                    self.assertEqual(self.folder_listing(), {"pack.zip", *names[1:]})
+                    self.assertEqual(self.unzip_member(self.path("pack.zip"), "r1"), b"one")
+                else:
+                    self.assertEqual(done, (4, b"zipmove: every temporary name is taken: pack.$99\r\n"))
+                    self.assertEqual(self.folder_listing(), {"r1", *names})
+
+    def test_an_old_file_to_pack_named_as_temporary_is_moved_not_erased(self):
+        self.lay_out_aged("pack.$$$", b"a file of that name", 2 * 3600)
+        self.assertEqual(self.run_zipmove("-m", "pack", "pack.$$$"), (0, b""))
+        self.assertEqual(self.folder_listing(), {"pack.zip"})
+        self.assertEqual(self.unzip_member(self.path("pack.zip"), "pack.$$$"), b"a file of that name")
 
     def test_file_named_as_temporary_is_moved(self):
         write_bytes(self.path("pack.$$$"), b"a file of that name")
@@ -541,6 +633,36 @@ class Failures(Scratch):
                 self.assert_one_line(out)
                 self.assertEqual(self.folder_listing(), {"f"})
 
+    def lay_out_special(self, name, kind):
+        """A FIFO with nobody at its other end, or the null device, under name."""
+        if kind == "fifo":
+            os.mkfifo(self.path(name))
+        else:
+            os.mknod(self.path(name), 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+        return os.lstat(self.path(name)).st_mode
+
+    def test_only_regular_files_are_read(self):
+        # Refused at once, as a device name is on DOS: nothing is read from
+        # it, waited on, written or made, and it stays as it was.
+        cases = [("fifo", "file"), ("device", "file"), ("fifo", "archive"), ("device", "archive")]
+        for kind, place in cases:
+            with self.subTest(kind=kind, place=place):
+                self.tearDown()
+                self.setUp()
+                write_bytes(self.path("report"), b"report")
+                special = "SPECIAL" if place == "file" else "pack.zip"
+                mode = self.lay_out_special(special, kind)
+                words = ("-m", "pack", "SPECIAL") if place == "file" else ("-m", "pack", "report")
+                code, out = self.run_zipmove(*words, timeout=30)
+                if place == "file":
+                    self.assertEqual((code, out), (2, b"zipmove: cannot read SPECIAL\r\n"))
+                else:
+                    self.assertEqual((code, out), (3, b"zipmove: not a usable ZIP archive: pack.zip: "
+                                                      b"it cannot be read\r\n"))
+                self.assertEqual(self.folder_listing(), {"report", special})
+                self.assertEqual(os.lstat(self.path(special)).st_mode, mode)
+                self.assertEqual(read_bytes(self.path("report")), b"report")
+
     def test_missing_file_leaves_archive(self):
         archive = self.path("pack.zip")
         self.make_zip(archive, {"a.txt": b"alpha"})
@@ -700,6 +822,40 @@ class InjectedFaults(Scratch):
                 if code != 0:
                     self.assertTrue(out.endswith(b"\r\n") and out.count(b"\n") == 1, out)
         self.assertTrue({2, 3, 4, 5, 6, 7} <= outcomes, outcomes)
+
+    def test_commits_before_rename_and_erase(self):
+        """The new archive and its folder are committed to the disk before
+        the rename, and the folder again before the file is erased. A commit
+        that fails before the rename leaves archive and file as they were
+        (4); the one behind it keeps the file beside the new archive (6)."""
+        if FAULTS is None:
+            self.skipTest("needs the fault-injecting build")
+        self.lay_out()
+        _, _, calls = self.run_failing(0)
+        names = [line.split("\t")[1] for line in calls]
+        commits = [number for number, name in enumerate(names, 1) if name.startswith("commit")]
+        self.assertEqual([names[number - 1] for number in commits], ["commit", "commit folder", "commit folder"])
+        replace = names.index("replace") + 1
+        erase = len(names) - names[::-1].index("delete")
+        self.assertLess(commits[1], replace)
+        self.assertLess(replace, commits[2])
+        self.assertLess(commits[2], erase)
+        for call, wanted, said in [(commits[0], 4, b"cannot write"), (commits[1], 4, b"cannot write"),
+                                   (commits[2], 6, b"not yet safe on the disk")]:
+            with self.subTest(call=names[call - 1], number=call):
+                self.tearDown()
+                self.setUp()
+                before = self.lay_out()
+                code, out, _ = self.run_failing(call)
+                self.assertEqual(code, wanted)
+                self.assertIn(said, out)
+                self.assertTrue(out.endswith(b"\r\n") and out.count(b"\n") == 1, out)
+                if wanted == 4:
+                    self.assertEqual(self.snapshot(), before)
+                else:
+                    self.assertEqual(self.folder_listing(), {"pack.zip", "report"})
+                    self.assertEqual(read_bytes(self.path("report")), self.NEW)
+                    self.assert_new_archive(self.path("pack.zip"))
 
 
 class InjectedFaultsStored(InjectedFaults):

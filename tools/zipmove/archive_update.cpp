@@ -5,6 +5,7 @@
 #include "deflate_memory.h"
 #include "deflate_stream.h"
 #include "file_io.h"
+#include "leftover_temporary.h"
 #include "old_archive.h"
 #include "zip_format.h"
 
@@ -38,6 +39,8 @@ struct PackState {
 // The run's state and the records it writes and walks: static working
 // storage, kept off the DOS stack of 2,048 bytes.
 PackState state;
+// The folder of the archive and its temporary name, committed with them.
+char archiveFolder[pathCapacity];
 DirectoryWalk walk;
 uint8_t recordBytes[centralRecordSize];
 
@@ -146,16 +149,19 @@ void numberTemporary(char* temporary, uint8_t attempt)
     temporary[length - 1] = static_cast<char>('0' + attempt % 10);
 }
 
-// Only a file this run has made itself is ever written, renamed or erased:
-// a name already taken, by a file left behind or another run's, passes to
-// the next. One that is the archive's own, which did not exist yet, in
-// another spelling, is given up as well.
+// Only a file this run has made itself is ever written or renamed: a name
+// already taken passes to the next, unless a run killed outright left a
+// part of an archive there long ago, which is erased and the name taken
+// (leftover_temporary.h). One that is the archive's own, which did not
+// exist yet, in another spelling, is given up as well.
 PackFailure createTemporary(PackRequest& request)
 {
     for (uint8_t attempt = 0; attempt < temporaryTries; ++attempt) {
         if (attempt > 0)
             numberTemporary(request.temporary, attempt);
         uint16_t code = dosCreateNew(request.temporary, &state.newArchive);
+        if (code == codeFileExists && eraseLeftoverTemporary(request.temporary, request.archive, request.file))
+            code = dosCreateNew(request.temporary, &state.newArchive);
         if (code == codeFileExists)
             continue;
         if (code != 0)
@@ -173,6 +179,21 @@ PackFailure createTemporary(PackRequest& request)
         state.temporaryMade = false;
     }
     return PackFailure::noTemporaryName;
+}
+
+// What stands before the first entry, such as a self-extracting program,
+// goes first as it is; every offset after it counts it.
+PackFailure copyLeadingBytes()
+{
+    uint32_t length = state.oldEnd.firstEntry;
+    if (!grow(length))
+        return PackFailure::archiveTooLarge;
+    if (!seekTo(state.oldArchive, 0))
+        return unusable(ArchiveProblem::unreadable);
+    CopyOutcome outcome = copyBytes(state.oldArchive, state.newArchive, length, nullptr);
+    if (outcome != copyDone)
+        state.problem = ArchiveProblem::unreadable;
+    return failureOf(outcome, PackFailure::archiveUnusable);
 }
 
 PackFailure copyKeptEntries()
@@ -285,7 +306,7 @@ PackFailure writeNewEntry()
 // new offset is the sum of the lengths before it.
 PackFailure copyKeptRecords()
 {
-    uint32_t offset = 0;
+    uint32_t offset = state.oldEnd.firstEntry;
     startWalk(state.oldEnd, &walk);
     for (;;) {
         WalkStep step = nextKeptRecord(state.oldArchive, state.oldEnd, state.entry.name,
@@ -345,7 +366,9 @@ PackFailure writeDirectory(uint32_t newEntryOffset)
 PackFailure writeNewArchive()
 {
     if (state.oldOpen) {
-        PackFailure failure = copyKeptEntries();
+        PackFailure failure = copyLeadingBytes();
+        if (failure == PackFailure::none)
+            failure = copyKeptEntries();
         if (failure != PackFailure::none)
             return failure;
     }
@@ -356,8 +379,12 @@ PackFailure writeNewArchive()
     return writeDirectory(newEntryOffset);
 }
 
+// The new archive is on the disk before it is closed: only then may it
+// take the old one's place.
 PackFailure closeFiles()
 {
+    if (dosCommitFile(state.newArchive) != 0)
+        return PackFailure::archiveUnwritable;
     state.newOpen = false;
     if (dosClose(state.newArchive) != 0)
         return PackFailure::archiveUnwritable;
@@ -411,10 +438,22 @@ PackFailure packFile(PackRequest& request, ArchiveProblem* problem)
         *problem = state.problem;
         return abandon(request, failure);
     }
+    // The temporary name's entry is on the disk before the rename, which
+    // then moves a whole file: a power cut leaves the old archive or the
+    // new one. A failure here leaves everything as it was.
+    if (targetCommitsFolders && (!makeFolderPath(request.temporary, archiveFolder, sizeof archiveFolder) ||
+                                 dosCommitFolder(archiveFolder) != 0))
+        return abandon(request, PackFailure::archiveUnwritable);
     failure = replaceArchive(request, state.hadOldArchive);
     if (failure != PackFailure::none)
         return failure;
-    if (request.moveFile && dosDelete(request.file) != 0)
+    if (!request.moveFile)
+        return PackFailure::none;
+    // The file goes only once the archive that holds it is in its place on
+    // the disk.
+    if (targetCommitsFolders && dosCommitFolder(archiveFolder) != 0)
+        return PackFailure::archiveNotCommitted;
+    if (dosDelete(request.file) != 0)
         return PackFailure::fileNotRemoved;
     return PackFailure::none;
 }

@@ -29,6 +29,9 @@ enum class PackFailure : uint8_t {
     // The old archive is gone and the new one kept its temporary name.
     archiveLeftTemporary,
     fileNotRemoved,
+    // The new archive is in its place, but its folder could not be put on
+    // the disk: the file is kept.
+    archiveNotCommitted,
 };
 
 // request.temporary receives the temporary name the new archive has. On a

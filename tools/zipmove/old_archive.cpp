@@ -92,6 +92,7 @@ ArchiveProblem readEndFields(const uint8_t* record, uint32_t place, ArchiveEnd* 
     end->directoryOffset = readLittle32(record + endDirectoryOffset);
     end->commentLength = readLittle16(record + endCommentLength);
     end->inOrder = true;
+    end->firstEntry = end->directoryOffset;
     if (end->entries == largeCount || readLittle16(record + endEntriesOnDisk) == largeCount ||
         end->directorySize == largeValue || end->directoryOffset == largeValue)
         return ArchiveProblem::needsZip64;
@@ -136,6 +137,8 @@ ArchiveProblem checkDirectory(DosHandle archive, ArchiveEnd* end)
         uint32_t offset = readLittle32(otherRecord + centralLocalOffset);
         if (i > 0 && offset <= previous)
             end->inOrder = false;
+        if (offset < end->firstEntry)
+            end->firstEntry = offset;
         previous = offset;
         place += length;
     }

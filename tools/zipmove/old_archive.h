@@ -29,6 +29,9 @@ struct ArchiveEnd {
     uint16_t commentLength;
     // The records name their entries in the order the entries stand in.
     bool inOrder;
+    // Where the first entry begins: what stands before it (a
+    // self-extracting program) is kept in front of the entries.
+    uint32_t firstEntry;
 };
 
 // The end record is the last one whose comment reaches the end of the file

@@ -50,3 +50,8 @@ bool makeTemporaryPath(const char* archive, char* path, uint16_t capacity)
 {
     return joinInto(path, capacity, archive, extensionStart(archive), ".$$$");
 }
+
+bool makeFolderPath(const char* path, char* folder, uint16_t capacity)
+{
+    return joinInto(folder, capacity, path, nameStart(path), "");
+}

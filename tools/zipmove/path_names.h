@@ -15,5 +15,8 @@ uint16_t nameStart(const char* path);
 bool makeArchivePath(const char* operand, char* path, uint16_t capacity);
 // The archive path with its extension replaced by ".$$$".
 bool makeTemporaryPath(const char* archive, char* path, uint16_t capacity);
+// The folder the path's file stands in: the path before its last part,
+// empty for the current directory.
+bool makeFolderPath(const char* path, char* folder, uint16_t capacity);
 
 #endif

@@ -21,7 +21,8 @@
 //      entries, no access, no free temporary name)
 //   5  the new archive cannot take the old one's place; when the old one
 //      is already gone, the new one keeps the temporary name
-//   6  FILE is stored, but cannot be removed
+//   6  FILE is stored, but cannot be removed, or the archive's place in
+//      its folder cannot be put on the disk, and FILE is kept
 //   7  there is not enough memory for the compressor
 //   255  a break (Ctrl-C) came, taken up at the next file call: the
 //      temporary file is erased and nothing is shown (on the host the
@@ -105,6 +106,8 @@ enum : uint8_t {
         stop(exitArchiveNotReplaced, "zipmove: new archive left as ", request.temporary);
     case PackFailure::fileNotRemoved:
         stop(exitFileNotRemoved, "zipmove: stored, but cannot remove ", request.file);
+    case PackFailure::archiveNotCommitted:
+        stop(exitFileNotRemoved, "zipmove: stored, but not yet safe on the disk; kept ", request.file);
     }
     endProgram(exitArchiveUnwritable);
 }
