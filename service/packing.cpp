@@ -5,6 +5,7 @@
 #include "runtime/file_search.h"
 #include "runtime/interrupt_vectors.h"
 #include "runtime/program_stop.h"
+#include "seam/dos_codes.h"
 #include "text/path_parts.h"
 
 // The packing's working texts are static, as is all of the run's data: the
@@ -64,20 +65,34 @@ static bool isOneWord(TextSpan name)
     return true;
 }
 
+// A packer ended by Ctrl-C or a critical error did not finish, and one that
+// ends with 255 took a break itself and undid its work: either way the run
+// ends as a break does. A packer that fails in any other way changes
+// nothing in the run.
+static bool endedAsBreak(const ChildEnd& end)
+{
+    if (end.kind == childEndedByBreak || end.kind == childEndedByCriticalError)
+        return true;
+    return end.kind == childEndedNormally && end.code == codeBreak;
+}
+
 // A tail that the target would cut could name another report, which "-m"
 // would then move into this archive, and a report name that falls apart
 // into more words gives the packer other operands: such a tail is not run
-// at all.
-static void runPacker(TextSpan packer, TextSpan reportName)
+// at all. True when the packer ended as a break.
+static bool runPacker(TextSpan packer, TextSpan reportName)
 {
     if (!isOneWord(reportName))
-        return;
+        return false;
     bool whole = join(commandTail, literal("-m "), reportName);
     whole = appendCharacter(commandTail, ' ') && whole;
     whole = append(commandTail, reportName) && whole;
     if (!whole)
-        return;
-    runProgram(packer, span(commandTail));
+        return false;
+    ChildEnd end;
+    if (runProgram(packer, span(commandTail), &end) != 0)
+        return false;
+    return endedAsBreak(end);
 }
 
 void packReport(TextFile& archiveFile, TextSpan outputDir, TextSpan requesterTag, TextSpan reportName)
@@ -91,6 +106,9 @@ void packReport(TextFile& archiveFile, TextSpan outputDir, TextSpan requesterTag
     if (fullPath.length == 0)
         return;
     exchangeHandlers();
-    runPacker(span(fullPath), reportName);
+    bool broken = runPacker(span(fullPath), reportName);
     exchangeHandlers();
+    // The request is kept, so the next run serves it again.
+    if (broken)
+        endProgram(codeBreak);
 }

@@ -16,7 +16,8 @@ bool archivePlaceFormsWhole(TextSpan outputDir, TextSpan requesterTag);
 // not pass whole, the report's name is not one word or the packer cannot be
 // started, the report stays where it is and the run goes on. A failed erase
 // stops the program, as does an old archive's place or the packer's full
-// path that cannot be formed whole.
+// path that cannot be formed whole; a packer that ended by a break or a
+// critical error, or with the break's code 255, ends it as a break does.
 void packReport(TextFile& archiveFile, TextSpan outputDir, TextSpan requesterTag, TextSpan reportName);
 
 #endif

@@ -6,9 +6,13 @@
 
 typedef BoundedText<255> SettingsLine;
 
-// Lines beginning with "#" are comments; every other line, an empty one
-// too, counts. The last line read is left in line.
-static void readCountedLine(TextFile& file, SettingsLine& line, int& counted, int wanted)
+// Lines beginning with "#" are comments; every other non-empty line counts.
+// An empty line takes the kind of the last non-empty line before it: it
+// counts after a counted line (and at the start of the file) but not after a
+// comment, as settings files written against that reading expect. The last
+// line read is left in line.
+static void readCountedLine(TextFile& file, SettingsLine& line, int& counted, int wanted,
+                            bool& afterComment)
 {
     while (counted < wanted) {
         bool ended = atEndOfFile(file);
@@ -19,7 +23,9 @@ static void readCountedLine(TextFile& file, SettingsLine& line, int& counted, in
         }
         readLine(file, line);
         stopOnIoFailure();
-        if (line.length == 0 || line.bytes[0] != '#')
+        if (line.length > 0)
+            afterComment = line.bytes[0] == '#';
+        if (!afterComment)
             ++counted;
     }
 }
@@ -45,9 +51,10 @@ void readServerSettings(TextFile& file, ServerSettings& settings)
     openForReading(file);
     stopOnIoFailure();
     int counted = 0;
-    readCountedLine(file, line, counted, 6);
+    bool afterComment = false;
+    readCountedLine(file, line, counted, 6, afterComment);
     formDirectory(span(line), settings.messageRoot);
-    readCountedLine(file, line, counted, 9);
+    readCountedLine(file, line, counted, 9, afterComment);
     formDirectory(span(line), settings.outputDir);
     closeFile(file);
     stopOnIoFailure();

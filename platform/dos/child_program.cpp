@@ -1,10 +1,11 @@
-// Parsing a name into a file control block (29h) and running a child
-// program (4B00h).
+// Parsing a name into a file control block (29h), running a child program
+// (4B00h) and reading how it ended (4Dh).
 #include "seam/dos.h"
 #include "dos_target.h"
 
 enum : uint16_t {
     functionParseFileName = 0x2900,
+    functionChildEnd = 0x4D00,
     skipLeadingSeparators = 0x01,
 };
 
@@ -44,4 +45,12 @@ uint16_t dosExecute(const char* program, const uint8_t* tail,
     executeParameters.secondBlockSegment = segment;
     dosCriticalError = noDeviceError;
     return dosLoadAndExecute(program, &executeParameters);
+}
+
+uint16_t dosChildEnd()
+{
+    DosRegisters registers = {};
+    registers.ax = functionChildEnd;
+    dosCall(registers);
+    return registers.ax;
 }

@@ -14,6 +14,9 @@ enum : uint16_t {
 // nothing it could commit the file with.
 uint16_t dosCommitFile(DosHandle handle)
 {
+    uint16_t refused;
+    if (dosRefusedAfterBreak(&refused))
+        return refused;
     DosRegisters registers = {};
     registers.ax = functionCommit;
     registers.bx = handle;
@@ -23,5 +26,8 @@ uint16_t dosCommitFile(DosHandle handle)
 
 uint16_t dosCommitFolder(const char*)
 {
+    uint16_t refused;
+    if (dosRefusedAfterBreak(&refused))
+        return refused;
     return 0;
 }

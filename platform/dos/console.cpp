@@ -1,14 +1,19 @@
 // Direct console output (06h) and the end of the process (4Ch).
 #include "seam/dos.h"
 #include "dos_target.h"
+#include "seam/dos_codes.h"
 
 enum : uint16_t {
     functionConsoleOutput = 0x0600,
     functionTerminate = 0x4C00,
 };
 
+// A program that took a break up later shows nothing more, and ends as a
+// break ends it.
 void dosConsoleOutput(uint8_t character)
 {
+    if (dosBreakDeferred != 0)
+        return;
     DosRegisters registers = {};
     registers.ax = functionConsoleOutput;
     registers.dx = character;
@@ -18,7 +23,8 @@ void dosConsoleOutput(uint8_t character)
 void dosTerminate(uint8_t code)
 {
     DosRegisters registers = {};
-    registers.ax = functionTerminate | code;
+    uint8_t ending = dosBreakDeferred != 0 ? static_cast<uint8_t>(codeBreak) : code;
+    registers.ax = functionTerminate | ending;
     dosCall(registers);
     // 4Ch does not come back.
     __builtin_unreachable();

@@ -2,6 +2,17 @@
 #include "seam/dos_codes.h"
 
 volatile uint16_t dosCriticalError = noDeviceError;
+volatile uint8_t dosBreakDeferred;
+
+// The code a refused call gives is the general failure, as a device gives
+// it: the caller treats it as the failed call it is.
+bool dosRefusedAfterBreak(uint16_t* code)
+{
+    if (dosBreakDeferred == 0)
+        return false;
+    *code = codeGeneralFailure;
+    return true;
+}
 
 bool dosCall(DosRegisters& registers)
 {

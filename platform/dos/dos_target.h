@@ -43,15 +43,22 @@ extern uint8_t dosTailCopy[128];
 
 // Written by the int 24h handler: the device error number, or noDeviceError.
 extern volatile uint16_t dosCriticalError;
+// Set by the deferring int 23h handler once a break has come.
+extern volatile uint8_t dosBreakDeferred;
 
 // The start-up's own handlers, and 4B00h with the stack kept around it.
 void dosDivideHandler();
 void dosOverlayHandler();
 void dosBreakHandler();
 void dosCriticalHandler();
+void dosNoteBreakHandler();
 DOS_ASSEMBLY_LINKAGE uint16_t dosLoadAndExecute(const char* program, const void* parameters);
 }
 
 enum : uint16_t { noDeviceError = 0xFFFF };
+
+// The file calls that start or carry on work fail once a break has come, so
+// that the program undoes that work through its own failure handling.
+bool dosRefusedAfterBreak(uint16_t* code);
 
 #endif

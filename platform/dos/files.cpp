@@ -45,6 +45,9 @@ static uint16_t keepOnlyFile(uint16_t result, DosHandle* handle)
 
 static uint16_t openFile(const char* path, uint8_t access, DosHandle* handle)
 {
+    uint16_t refused;
+    if (dosRefusedAfterBreak(&refused))
+        return refused;
     DosRegisters registers = {};
     registers.ax = functionOpen | access;
     registers.dx = segmentOffset(path);
@@ -57,6 +60,9 @@ static uint16_t openFile(const char* path, uint8_t access, DosHandle* handle)
 // CX = 0: a file with no attributes.
 static uint16_t createFile(uint16_t function, const char* path, DosHandle* handle)
 {
+    uint16_t refused;
+    if (dosRefusedAfterBreak(&refused))
+        return refused;
     DosRegisters registers = {};
     registers.ax = function;
     registers.dx = segmentOffset(path);
@@ -83,6 +89,10 @@ uint16_t dosOpenForReading(const char* path, DosHandle* handle)
 
 uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count)
 {
+    *count = 0;
+    uint16_t refused;
+    if (dosRefusedAfterBreak(&refused))
+        return refused;
     DosRegisters registers = {};
     registers.ax = functionRead;
     registers.bx = handle;
@@ -95,6 +105,10 @@ uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count)
 
 uint16_t dosWrite(DosHandle handle, const void* bytes, uint16_t size, uint16_t* count)
 {
+    *count = 0;
+    uint16_t refused;
+    if (dosRefusedAfterBreak(&refused))
+        return refused;
     DosRegisters registers = {};
     registers.ax = functionWrite;
     registers.bx = handle;
@@ -140,6 +154,9 @@ uint16_t dosReplaceFile(const char* from, const char* to)
 
 uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* position)
 {
+    uint16_t refused;
+    if (dosRefusedAfterBreak(&refused))
+        return refused;
     uint32_t distance = static_cast<uint32_t>(offset);
     DosRegisters registers = {};
     registers.ax = functionSeek | origin;

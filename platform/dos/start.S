@@ -106,6 +106,13 @@ dosBreakHandler:
     xorw %dx, %dx
     movl $dosBreakTrap, %ebx
 
+# Ctrl-C or Ctrl-Break in a program that takes a break up at its next file
+# call: only noted, and DOS goes on with the call under way.
+    .globl dosNoteBreakHandler
+dosNoteBreakHandler:
+    movb $1, %cs:dosBreakDeferred
+    iretw
+
 # None of the traps returns, so each starts again on a fresh stack with the
 # program's own segments.
 enterTrap:

@@ -47,6 +47,11 @@ static InterruptVector farAddress(void (*handler)())
     return static_cast<uint32_t>(codeSegment()) << 16 | segmentOffset(reinterpret_cast<const void*>(handler));
 }
 
+InterruptVector dosDeferredBreakHandler()
+{
+    return farAddress(dosNoteBreakHandler);
+}
+
 InterruptVector dosOwnHandler(uint8_t number)
 {
     switch (number) {

@@ -73,10 +73,9 @@ void waitForEnd(pid_t child)
     }
 }
 
-void reap(pid_t child)
+void reap(pid_t child, int* status)
 {
-    int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(child, status, 0) < 0 && errno == EINTR) {
     }
 }
 
@@ -97,7 +96,7 @@ void ignoreWriteSignals()
     }
 }
 
-int runChild(const char* program, char** arguments, bool* broken)
+int runChild(const char* program, char** arguments, bool* broken, int* status)
 {
     sigset_t breaks;
     sigemptyset(&breaks);
@@ -134,8 +133,9 @@ int runChild(const char* program, char** arguments, bool* broken)
         waitForEnd(child);
     sigprocmask(SIG_BLOCK, &breaks, nullptr);
     childToBreak = 0;
+    *status = 0;
     if (error == 0)
-        reap(child);
+        reap(child, status);
     giveBackBreaks();
     *broken = breakCame != 0;
     if (!*broken)

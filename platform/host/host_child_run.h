@@ -12,10 +12,11 @@ namespace host {
 // child starts with the disposition each had before.
 void ignoreWriteSignals();
 
-// Gives posix_spawn's error, 0 when the child ran. *broken tells whether a
-// break came while it ran; then the break signals stay blocked, so that the
-// caller can end the run as a break without another one cutting in.
-int runChild(const char* program, char** arguments, bool* broken);
+// Gives posix_spawn's error, 0 when the child ran; then *status receives
+// its wait status. *broken tells whether a break came while it ran; then
+// the break signals stay blocked, so that the caller can end the run as a
+// break without another one cutting in.
+int runChild(const char* program, char** arguments, bool* broken, int* status);
 
 }
 

@@ -1,9 +1,8 @@
 // The host's main for the packer. A break must not leave a half-made archive
-// or its temporary file behind, so it is taken up at the packer's next file
-// call, where the packer's own failure handling puts everything back.
+// or its temporary file behind: the packer's own 23h handler takes it up at
+// its next file call, where its failure handling puts everything back.
 #include "seam/core_callbacks.h"
 #include "seam/dos.h"
-#include "host_deferred_break.h"
 #include "host_help.h"
 #include "host_process.h"
 
@@ -24,6 +23,5 @@ int main(int argc, char** argv)
 {
     host::answerHelpOrVersion(argc, argv, zipmoveHelp);
     host::setUpProcess(argc, argv);
-    host::deferBreaks();
     programMain();
 }

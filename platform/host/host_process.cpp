@@ -1,6 +1,6 @@
 // Command tail, environment, console, end of process and child programs.
-#include "seam/core_callbacks.h"
 #include "seam/dos.h"
+#include "host_break_signals.h"
 #include "host_buffers.h"
 #include "host_child_run.h"
 #include "host_deferred_break.h"
@@ -16,6 +16,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -30,6 +31,9 @@ uint16_t commandTailLength;
 
 char environmentBlock[32768];
 uint16_t environmentLength;
+
+// How the last child ended, as 4Dh gives it.
+uint16_t lastChildEnd;
 
 void recordCommandTail(int argc, char** argv)
 {
@@ -266,10 +270,26 @@ uint16_t dosParseFileName(const char*, FileControlBlock*)
     return 0;
 }
 
+// A child killed by a break signal ended as DOS ends a program at Ctrl-C;
+// one killed by another signal gives the shell's code for it, 128 and the
+// signal's number, as a normal end.
+static uint16_t endOfChild(int status)
+{
+    if (WIFEXITED(status))
+        return static_cast<uint16_t>(childEndedNormally << 8 | (WEXITSTATUS(status) & 0xFF));
+    int number = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    for (int breakSignal : breakSignals) {
+        if (number == breakSignal)
+            return static_cast<uint16_t>(childEndedByBreak << 8);
+    }
+    return static_cast<uint16_t>(childEndedNormally << 8 | ((128 + number) & 0xFF));
+}
+
 // The child gets the words of the tail as its arguments and the real
 // environment, unchanged. A break while it runs is passed on to it.
 uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlBlock*, const FileControlBlock*)
 {
+    lastChildEnd = 0;
     uint16_t injected;
     if (failureInjected("execute", program, &injected))
         return injected;
@@ -280,14 +300,25 @@ uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlB
     listChildArguments(tail, child);
     flushAllHandles();
     bool broken = false;
-    int error = runChild(child.program, child.list, &broken);
-    // A break while the child ran ends the run as a break does, now that
-    // the child has ended; it is what the program's handler leads to.
-    if (broken)
-        onBreak();
+    int status = 0;
+    int error = runChild(child.program, child.list, &broken, &status);
+    // A break that came while the child ran, or while a start failed, is
+    // the child's end by a break, whatever the child made of it: the
+    // program's own handler ends the run for it, as on DOS, where the
+    // child's Ctrl-C ends the child and the parent reads that end.
+    if (broken) {
+        lastChildEnd = static_cast<uint16_t>(childEndedByBreak << 8);
+        return 0;
+    }
     if (error != 0)
         return spawnError(error);
+    lastChildEnd = endOfChild(status);
     return 0;
+}
+
+uint16_t dosChildEnd()
+{
+    return lastChildEnd;
 }
 
 extern "C" const char __executable_start[];

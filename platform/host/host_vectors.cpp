@@ -1,9 +1,11 @@
 // Interrupt vectors over signal dispositions. 00h (divide error) stands for
-// SIGFPE, 23h (Ctrl-C) for the break signals; the other vectors only keep
-// what is stored in them.
+// SIGFPE, 23h (Ctrl-C) for the break signals, whose deferring handler is
+// the one of host_deferred_break.h; the other vectors only keep what is
+// stored in them.
 #include "seam/core_callbacks.h"
 #include "seam/dos.h"
 #include "host_break_signals.h"
+#include "host_deferred_break.h"
 #include "host_process.h"
 #include "seam/target.h"
 
@@ -15,6 +17,7 @@ namespace {
 // program's own handler" of a vector.
 const InterruptVector foundAtStart = 0xF0000000u;
 const InterruptVector ownHandler = 0xE0000000u;
+const InterruptVector deferringBreakHandler = 0xD0000023u;
 
 InterruptVector vectors[256];
 bool vectorsSetUp;
@@ -88,7 +91,9 @@ void dosSetVector(uint8_t number, InterruptVector vector)
     setUpVectors();
     vectors[number] = vector;
     bool own = vector == (ownHandler | number);
-    if (number == 0x23) {
+    if (number == 0x23 && vector == deferringBreakHandler) {
+        host::deferBreaks();
+    } else if (number == 0x23) {
         for (SignalRecord& record : breakRecords)
             applyTo(record, own, onBreakSignal, nullptr);
     } else if (number == 0x00) {
@@ -99,4 +104,9 @@ void dosSetVector(uint8_t number, InterruptVector vector)
 InterruptVector dosOwnHandler(uint8_t number)
 {
     return ownHandler | number;
+}
+
+InterruptVector dosDeferredBreakHandler()
+{
+    return deferringBreakHandler;
 }

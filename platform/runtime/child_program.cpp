@@ -18,8 +18,10 @@ static void clearBlock(FileControlBlock& block)
         byte = 0;
 }
 
-uint16_t runProgram(TextSpan program, TextSpan tail)
+uint16_t runProgram(TextSpan program, TextSpan tail, ChildEnd* end)
 {
+    end->kind = childEndedNormally;
+    end->code = 0;
     uint16_t pathLength = program.length < targetPathLimit ? program.length : targetPathLimit;
     for (uint16_t i = 0; i < pathLength; ++i)
         programPath[i] = program.bytes[i];
@@ -37,5 +39,10 @@ uint16_t runProgram(TextSpan program, TextSpan tail)
     uint16_t taken = dosParseFileName(text, &firstBlock);
     dosParseFileName(text + taken, &secondBlock);
 
-    return dosExecute(programPath, tailBlock, &firstBlock, &secondBlock);
+    if (uint16_t failed = dosExecute(programPath, tailBlock, &firstBlock, &secondBlock))
+        return failed;
+    uint16_t ended = dosChildEnd();
+    end->kind = static_cast<uint8_t>(ended >> 8);
+    end->code = static_cast<uint8_t>(ended);
+    return 0;
 }

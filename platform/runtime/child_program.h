@@ -4,8 +4,15 @@
 
 #include "text/bounded_text.h"
 
-// 0 when the child ran, else the DOS error code of the failed start. The
+// How a child that ran ended: one of the kinds of dos.h, and its code.
+struct ChildEnd {
+    uint8_t kind;
+    uint8_t code;
+};
+
+// 0 when the child ran, else the DOS error code of the failed start; *end
+// receives how it ended (a normal end with code 0 after a failed start). The
 // path and the tail are cut to what the target passes (79 and 126 on DOS).
-uint16_t runProgram(TextSpan program, TextSpan tail);
+uint16_t runProgram(TextSpan program, TextSpan tail, ChildEnd* end);
 
 #endif

@@ -83,6 +83,18 @@ uint16_t dosParseFileName(const char* text, FileControlBlock* block);
 uint16_t dosExecute(const char* program, const uint8_t* tail,
                     const FileControlBlock* first, const FileControlBlock* second);
 
+// The kinds of end 4Dh tells apart.
+enum : uint8_t {
+    childEndedNormally = 0,
+    childEndedByBreak = 1,
+    childEndedByCriticalError = 2,
+    childStayedResident = 3,
+};
+// 4Dh: how the child that dosExecute last ran ended: the kind in the high
+// byte, its return code in the low one. The host gives a child ended by a
+// break signal, or one that ran while a break came, as ended by a break.
+uint16_t dosChildEnd();
+
 // The command tail the program was started with (PSP:80h), without its CR.
 const char* dosCommandTail(uint16_t* length);
 // One byte of the environment block (PSP:2Ch): NUL-terminated entries closed

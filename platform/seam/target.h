@@ -61,6 +61,14 @@ typedef uint32_t InterruptVector;
 // The vector of the program's own handler for 00h, 23h, 24h or 3Fh.
 InterruptVector dosOwnHandler(uint8_t number);
 
+// The vector of a 23h handler that takes a break up at the program's next
+// file call instead of at once, for a program that must undo what it began:
+// from the break on, the calls that open, create, read, write, seek or commit
+// fail with 162 while closing, erasing and renaming go on, nothing more is shown,
+// and the program's end is the break's whatever code it ends with (255 on
+// DOS; on the host, the signal itself).
+InterruptVector dosDeferredBreakHandler();
+
 // Where a place in the code stands, as segment and offset relative to the
 // start of the program's image: the same on every run of one build.
 void dosCodeLocation(const void* place, uint16_t* segment, uint16_t* offset);

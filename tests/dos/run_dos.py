@@ -24,6 +24,7 @@ def add_program_options(parser):
     parser.add_argument("--zipmove", required=True)
     parser.add_argument("--failing-packer", required=True)
     parser.add_argument("--recording-packer", required=True)
+    parser.add_argument("--break-code-packer", required=True)
     parser.add_argument("--time-limit", type=float, default=300.0)
 
 
@@ -31,7 +32,7 @@ def dos_packers(options):
     def copier(source):
         return lambda path: shutil.copy(source, path)
     return {"zipmove": copier(options.zipmove), "failing": copier(options.failing_packer),
-            "recorder": copier(options.recording_packer)}
+            "recorder": copier(options.recording_packer), "break-code": copier(options.break_code_packer)}
 
 
 def command_for(scenario, root):

@@ -4,12 +4,12 @@
 #include "seam/core_callbacks.h"
 #include "vector_table.h"
 
-static char lines[testedVectorCount * vectorLineLength];
+static char lines[savedVectorCount * vectorLineLength];
 
 void programMain()
 {
-    for (uint8_t i = 0; i < testedVectorCount; ++i)
-        vectorLine(testedVectors[i], lines + i * vectorLineLength);
+    for (uint8_t i = 0; i < savedVectorCount; ++i)
+        vectorLine(savedVectorNumbers[i], lines + i * vectorLineLength);
     DosHandle handle = 0;
     if (dosCreate("VECTORS.TXT", &handle) != 0)
         dosTerminate(1);

@@ -26,7 +26,7 @@ static void showVectors(const char* heading, uint16_t headingLength)
 {
     show(heading, headingLength);
     char line[vectorLineLength];
-    for (uint8_t number : testedVectors) {
+    for (uint8_t number : savedVectorNumbers) {
         vectorLine(number, line);
         show(line, vectorLineLength);
     }

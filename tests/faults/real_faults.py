@@ -154,6 +154,33 @@ def too_few_handles(reqsrv, scratch):
     return problems
 
 
+def reachable_by_anyone(path):
+    """Whether every folder above path lets anyone pass through it."""
+    folder = os.path.dirname(os.path.abspath(path))
+    while True:
+        if not os.stat(folder).st_mode & 0o001:
+            return False
+        parent = os.path.dirname(folder)
+        if parent == folder:
+            return True
+        folder = parent
+
+
+def program_for_nobody(program, scratch):
+    """A copy of program that nobody can run, in the scratch folder: the
+    build may lie in a folder only root can enter, as a clone in root's
+    home does."""
+    if not reachable_by_anyone(scratch):
+        raise Skip("the scratch folder %s is not reachable by nobody" % scratch)
+    folder = os.path.join(scratch, "bin")
+    os.makedirs(folder)
+    os.chmod(folder, 0o755)
+    copy = os.path.join(folder, os.path.basename(program))
+    shutil.copy(program, copy)
+    os.chmod(copy, 0o755)
+    return copy
+
+
 def unlistable_current_directory(reqsrv, scratch, init_name, request_name, code):
     """A current directory that can be searched but not read (mode 311): a
     name found as written, in upper case or, having few letters, by trying
@@ -167,6 +194,7 @@ def unlistable_current_directory(reqsrv, scratch, init_name, request_name, code)
     drop = None
     if os.geteuid() == 0:
         os.chmod(scratch, 0o755)
+        reqsrv = program_for_nobody(reqsrv, scratch)
         for folder, names, others in os.walk(site):
             for name in [folder] + [os.path.join(folder, n) for n in names + others]:
                 os.chown(name, 65534, 65534)

@@ -499,6 +499,11 @@ uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlB
     return codeFileNotFound;
 }
 
+uint16_t dosChildEnd()
+{
+    return 0;
+}
+
 const char* dosCommandTail(uint16_t* length)
 {
     *length = static_cast<uint16_t>(commandTail.size());
@@ -535,6 +540,11 @@ void dosSetVector(uint8_t number, InterruptVector vector)
 InterruptVector dosOwnHandler(uint8_t number)
 {
     return 0x10000000u + number;
+}
+
+InterruptVector dosDeferredBreakHandler()
+{
+    return 0x20000023u;
 }
 
 void dosCodeLocation(const void* place, uint16_t* segment, uint16_t* offset)

@@ -1,8 +1,9 @@
 // The configuration reader over arbitrary init.srv bytes: it either stops
 // with code 100, because the file ended before its ninth counted line, or
-// gives the two directories of the model (counted lines are those that do not
-// begin with "#", empty ones too; a value is its line with "\" behind it
-// unless it ends in one, then cut to 70).
+// gives the two directories of the model (counted lines are the non-empty
+// ones that do not begin with "#", and the empty ones whose last non-empty
+// line before them was counted, or that have none; a value is its line with
+// "\" behind it unless it ends in one, then cut to 70).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,8 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     putFile("C:\\SRV\\INIT.SRV", bytes);
 
     std::vector<std::string> counted;
+    bool afterComment = false;
     for (const ModelLine& line : modelLines(bytes, 255)) {
-        if (line.kept.empty() || line.kept[0] != '#')
+        if (!line.kept.empty())
+            afterComment = line.kept[0] == '#';
+        if (!afterComment)
             counted.push_back(line.kept);
     }
 

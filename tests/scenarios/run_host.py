@@ -26,6 +26,11 @@ def host_packers(zipmove):
         "zipmove": lambda path: shutil.copy(zipmove, path),
         "failing": script("exit 3"),
         "recorder": script('printf "%s" "$*" > TAIL.TXT'),
+        # SIGTERM, a break signal that a test run started in the background
+        # does not ignore, as it may SIGINT.
+        "broken": script("kill -TERM $$"),
+        "break-code": script("exit 255"),
+        "killed": script("kill -KILL $$"),
     }
 
 

@@ -51,8 +51,11 @@ class Scenario:
     # name of, both relative to the tree.
     hard_links: Dict[str, str] = field(default_factory=dict)
     # Where a "pkzip.exe" is installed, and which: "zipmove" (the stand-in
-    # packer), "failing" (ends with an error at once) or "recorder" (writes
-    # its command tail to TAIL.TXT and does nothing else).
+    # packer), "failing" (ends with an error at once), "recorder" (writes
+    # its command tail to TAIL.TXT and does nothing else), "broken" (ends by a
+    # break signal, as a DOS program at Ctrl-C), "killed" (by SIGKILL) or
+    # "break-code" (ends with 255, the code of a packer that took a break
+    # itself).
     packer: Dict[str, str] = field(default_factory=dict)
     # The search path in DOS form; None leaves the variable out.
     path: Optional[str] = None

@@ -71,6 +71,11 @@ def fillers(folder, count=200):
     return {"%s/F%03d.DAT" % (folder, index): b"" for index in range(count)}
 
 
+# More bytes of names than the host's name index holds (4 MiB): such a
+# folder is read anew for each lookup instead of from the index.
+PAST_THE_INDEX = {"IN/F%05d" % index + "x" * 244: b"" for index in range(17500)}
+assert sum(len(name) - 3 for name in PAST_THE_INDEX) > 4 << 20
+
 NO_LINKS = not_on("dos", "DOS has no symbolic links")
 NO_FIFOS = not_on("dos", "DOS has no FIFOs; its devices are the rows for NUL and CON")
 NO_HARD_LINKS = not_on("dos", "DOS has no hard links")
@@ -172,6 +177,14 @@ SCENARIOS = [
     Scenario("empty lines are counted lines",
              store(init=b"\r\n\r\n\r\n\r\n\r\nMSG\r\n\r\n\r\nOUT\r\n"),
              ["REQ.TXT"], unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"]),
+    Scenario("an empty line under a comment is not counted, one under a counted line is",
+             store(init=b"# host configuration\r\n\r\nSYSOP\r\n\r\n1\r\n2\r\n3\r\nC:\\MSG\r\n"
+                        b"# the output follows\r\n\r\n7\r\n8\r\nC:\\OUT\\\r\n"),
+             ["REQ.TXT"], unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"]),
+    Scenario("an empty line after a comment does not make up a ninth counted line",
+             store(init=b"1\r\n2\r\n3\r\n4\r\n5\r\nC:\\MSG\\\r\n7\r\n8\r\n#9\r\n\r\n\r\n"),
+             ["REQ.TXT"], Expect(exit=100, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]),
+             dirs=["OUT"]),
     Scenario("an init.srv of eight counted lines stops the run before anything is written",
              store(init=b"1\r\n2\r\n3\r\n4\r\n5\r\nC:\\MSG\\\r\n7\r\n8\r\n#9\r\n"),
              ["REQ.TXT"], Expect(exit=100, stdout="error", unchanged=["REQ.TXT"], absent=["OUT/!-ABC"]),
@@ -376,6 +389,17 @@ SCENARIOS = [
              dirs=["OUT"], packer={"PKZIP.EXE": "zipmove"}, environment={"ZIPMOVE": "-x"}),
     Scenario("a packer that fails changes nothing in the run", store(), ["REQ.TXT"],
              unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"], packer={"PKZIP.EXE": "failing"}),
+    Scenario("a packer ended by a break ends the run as a break, the request kept", store(), ["REQ.TXT"],
+             Expect(exit=255, report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), unchanged=["REQ.TXT"],
+                    absent=["OUT/!-ABC.zip"]), dirs=["OUT"], packer={"PKZIP.EXE": "broken"},
+             **not_on("dos", "under DOSBox a program that ends through DOS's own int 23h never hands back to "
+                             "the batch file that runs the tests")),
+    Scenario("a packer that ends with 255 ends the run as a break, the request kept", store(), ["REQ.TXT"],
+             Expect(exit=255, report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), unchanged=["REQ.TXT"],
+                    absent=["OUT/!-ABC.zip"]), dirs=["OUT"], packer={"PKZIP.EXE": "break-code"}),
+    Scenario("a packer killed by a signal that is no break changes nothing in the run", store(), ["REQ.TXT"],
+             unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"], packer={"PKZIP.EXE": "killed"},
+             **not_on("dos", "a DOS program ends by a signal only at Ctrl-C")),
     Scenario("the packer gets -m and the report's name twice", store(), ["REQ.TXT"],
              Expect(report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT"],
                     tail=b"-m C:\\OUT\\!-ABC C:\\OUT\\!-ABC"), dirs=["OUT"], packer={"PKZIP.EXE": "recorder"}),
@@ -538,6 +562,17 @@ SCENARIOS = [
                                             "request.TXT": request(b"<@VII")}), ["REQUEST.TXT"],
              Expect(report=("OUT/!-ENS", ENTRY_12 + notice(b"000007")), absent=["Request.txt", "OUT/!-VII"],
                     unchanged=["reQuest.txt", "request.TXT"]), dirs=["OUT"], **ONE_CASE),
+
+    # More than 16 letters: the lookup does not try the name's cases but
+    # reads the folder, too large for the index.
+    Scenario("in a folder too large for the name index the first match in byte order is served",
+             store(drop=["REQ.TXT"], files={**PAST_THE_INDEX, "IN/Requestsoftheweek.txt": request(b"<@KES"),
+                                            "IN/reQuestsoftheweek.txt": request(b"<@VII"),
+                                            "IN/RequestSofTheWeek.TXT": request(b"<@ENS")}),
+             ["IN\\REQUESTSOFTHEWEEK.TXT"],
+             Expect(report=("OUT/!-ENS", ENTRY_12 + notice(b"000007")),
+                    absent=["IN/RequestSofTheWeek.TXT", "OUT/!-VII", "OUT/!-KES"],
+                    unchanged=["IN/Requestsoftheweek.txt", "IN/reQuestsoftheweek.txt"]), dirs=["OUT"], **ONE_CASE),
 
     # Links: followed while they stay inside the drives, else no file; what
     # is created replaces a link and never writes through it.

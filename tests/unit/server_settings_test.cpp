@@ -23,6 +23,20 @@ struct SettingsCase {
     std::string outputDir;
 };
 
+template <size_t count>
+void expectDirectories(const SettingsCase (&cases)[count])
+{
+    for (const SettingsCase& c : cases) {
+        ScratchFolder folder;
+        folder.write("init.srv", c.file);
+        TextFile file;
+        ServerSettings settings;
+        readServerSettings(file, settings);
+        EXPECT_EQ(text(settings.messageRoot), c.messageRoot) << c.file;
+        EXPECT_EQ(text(settings.outputDir), c.outputDir) << c.file;
+    }
+}
+
 TEST(ServerSettings, CountedLinesSixAndNineGiveTheTwoDirectories)
 {
     const std::string long69 = "C:\\" + std::string(66, 'm');
@@ -43,15 +57,26 @@ TEST(ServerSettings, CountedLinesSixAndNineGiveTheTwoDirectories)
         {lines({"1", "2", "3", "4", "5", "MSG", "7", "8", "OUT"}) + "unended", "MSG\\", "OUT\\"},
         {lines({"1", "2", "3", "4", "5", "/MSG/", "7", "8", "C:/OUT"}), "/MSG/", "C:/OUT\\"},
     };
-    for (const SettingsCase& c : cases) {
-        ScratchFolder folder;
-        folder.write("init.srv", c.file);
-        TextFile file;
-        ServerSettings settings;
-        readServerSettings(file, settings);
-        EXPECT_EQ(text(settings.messageRoot), c.messageRoot) << c.file;
-        EXPECT_EQ(text(settings.outputDir), c.outputDir) << c.file;
-    }
+    expectDirectories(cases);
+}
+
+// An empty line is of the kind of the last non-empty line before it: counted
+// after a counted line and at the file's start, passed over after a comment.
+TEST(ServerSettings, AnEmptyLineCountsOnlyWhereTheLineBeforeItCounted)
+{
+    const SettingsCase cases[] = {
+        {lines({"#heading", "", "1", "2", "3", "4", "5", "MSG", "7", "8", "OUT"}), "MSG\\", "OUT\\"},
+        {lines({"", "2", "3", "4", "5", "MSG", "7", "8", "OUT"}), "MSG\\", "OUT\\"},
+        {lines({"1", "", "", "4", "5", "MSG", "", "8", "OUT"}), "MSG\\", "OUT\\"},
+        {lines({"1", "#c", "", "", "2", "3", "4", "5", "MSG", "7", "8", "OUT"}), "MSG\\", "OUT\\"},
+        {lines({"#h", "", "1", "", "3", "#x", "", "", "4", "5", "MSG", "#y", "", "7", "", "OUT"}), "MSG\\", "OUT\\"},
+        {lines({"1", "2", "3", "4", "5", "#c", "", "MSG", "7", "8", "#d", "", "OUT"}), "MSG\\", "OUT\\"},
+        {lines({" #1", "", "3", "4", "5", "MSG", "7", "8", "OUT"}), "MSG\\", "OUT\\"},
+        {lines({"1", "2", "3", "4", "#5", "5", "", "7", "8", ""}), "\\", "\\"},
+        {lines({"#" + std::string(300, 'c'), "", "1", "2", "3", "4", "5", "MSG", "7", "8", "OUT"}), "MSG\\",
+         "OUT\\"},
+    };
+    expectDirectories(cases);
 }
 
 TEST(ServerSettings, AFileEndingBeforeTheNinthCountedLineStopsWithCode100)
@@ -62,6 +87,8 @@ TEST(ServerSettings, AFileEndingBeforeTheNinthCountedLineStopsWithCode100)
         lines({"1", "2", "3", "4", "5", "MSG", "7", "8", "#OUT"}),
         "1\n2\n3\n4\n5\nMSG\n7\n8\nOUT\n",
         lines({"1", "2", "3", "4", "5", "MSG", "7"}) + "\x1a" + lines({"8", "OUT"}),
+        lines({"1", "2", "3", "4", "5", "MSG", "7", "8", "#9", "", ""}),
+        lines({"#a", "", "", "", "", "", "", "", "", ""}),
     };
     for (const std::string& content : files) {
         ScratchFolder folder;

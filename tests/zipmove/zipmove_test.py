@@ -25,6 +25,7 @@ from deflate_trace import trace  # noqa: E402
 
 ZIPMOVE = None
 FAULTS = None
+REWRITE_SHIM = None
 
 
 def read_bytes(path):
@@ -727,6 +728,39 @@ class Failures(Scratch):
         self.assertEqual(self.unzip_member(self.path("pack.zip"), "report"), b"report")
 
 
+class ChangedFile(Scratch):
+    """A file that changes between zipmove's first read (its size and CRC)
+    and its second (the bytes that go into the archive), rewritten in its
+    middle or grown: zipmove ends with 2 and one line, the file is kept as
+    it now is, and the archive is as it was, with no temporary beside it."""
+
+    CONTENTS = {
+        "deflated": b"rivi raportista\r\n" * 20000,
+        "stored": random.Random(22).randbytes(200000),
+    }
+
+    def test_a_file_changed_between_the_two_reads_is_kept_out(self):
+        for (label, content), mode in [(item, mode) for item in self.CONTENTS.items() for mode in ("change", "grow")]:
+            with self.subTest(content=label, mode=mode):
+                self.tearDown()
+                self.setUp()
+                self.make_zip(self.path("pack.zip"), {"a.txt": b"alpha"})
+                write_bytes(self.path("report"), content)
+                archive = read_bytes(self.path("pack.zip"))
+                code, out = self.run_zipmove("-m", "pack", "report", env={
+                    "LD_PRELOAD": REWRITE_SHIM, "REWRITE_FILE": self.path("report"), "REWRITE_MODE": mode})
+                self.assertEqual(code, 2, out)
+                self.assertTrue(out.endswith(b"\r\n") and out.count(b"\n") == 1, out)
+                self.assertEqual(self.folder_listing(), {"pack.zip", "report"})
+                self.assertEqual(read_bytes(self.path("pack.zip")), archive)
+                now = read_bytes(self.path("report"))
+                self.assertNotEqual(now, content, "the file was not rewritten between the reads")
+                if mode == "grow":
+                    self.assertTrue(now.startswith(content))
+                else:
+                    self.assertEqual(len(now), len(content))
+
+
 class InjectedFaults(Scratch):
     """Fails each DOS call of a run in turn. The run then either succeeds,
     or leaves archive and file as they were, or (only once the old archive is
@@ -832,13 +866,15 @@ class InjectedFaultsStored(InjectedFaults):
 
 
 def main():
-    global ZIPMOVE, FAULTS
+    global ZIPMOVE, FAULTS, REWRITE_SHIM
     parser = argparse.ArgumentParser()
     parser.add_argument("--zipmove", required=True)
     parser.add_argument("--faults")
+    parser.add_argument("--rewrite-shim")
     args, rest = parser.parse_known_args()
     ZIPMOVE = os.path.abspath(args.zipmove)
     FAULTS = os.path.abspath(args.faults) if args.faults else None
+    REWRITE_SHIM = os.path.abspath(args.rewrite_shim) if args.rewrite_shim else None
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)
 
 

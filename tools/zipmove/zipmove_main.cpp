@@ -24,12 +24,17 @@
 //   6  FILE is stored, but cannot be removed, or the archive's place in
 //      its folder cannot be put on the disk, and FILE is kept
 //   7  there is not enough memory for the compressor
+//   255  a break (Ctrl-C) came, taken up at the next file call: the
+//      temporary file is erased and nothing is shown (on the host the
+//      program ends by the break signal itself). A device failure fails
+//      the call under way, asking nobody, and gives the code of what failed.
 // With every code but 0 and 6 the archive and FILE are as they were,
 // except for code 5 with the temporary name, and one line tells why.
 #include "archive_update.h"
 #include "seam/core_callbacks.h"
 #include "seam/dos.h"
 #include "pack_request.h"
+#include "runtime/interrupt_vectors.h"
 #include "runtime/program_stop.h"
 
 namespace {
@@ -68,14 +73,14 @@ enum : uint8_t {
         writeCharacters(detail);
     }
     writeCharacters("\r\n");
-    dosTerminate(code);
+    endProgram(code);
 }
 
 [[noreturn]] void report(PackFailure failure, ArchiveProblem problem)
 {
     switch (failure) {
     case PackFailure::none:
-        dosTerminate(exitStored);
+        endProgram(exitStored);
     case PackFailure::archiveIsFile:
         stop(exitUsage, "zipmove: the archive is the file itself: ", request.archive);
     case PackFailure::fileUnreadable:
@@ -104,13 +109,17 @@ enum : uint8_t {
     case PackFailure::archiveNotCommitted:
         stop(exitFileNotRemoved, "zipmove: stored, but not yet safe on the disk; kept ", request.file);
     }
-    dosTerminate(exitArchiveUnwritable);
+    endProgram(exitArchiveUnwritable);
 }
 
 } // namespace
 
+// A break or a device failure while the packer works ends it through its
+// own failure handling, the temporary file erased: the break at the next
+// file call, with 255; the failure as the file operation it failed.
 void programMain()
 {
+    installPackerHandlers();
     uint16_t length = 0;
     const char* tail = dosCommandTail(&length);
     if (!readPackRequest(tail, length, &request))
