@@ -5,6 +5,7 @@
 #include "runtime/interrupt_vectors.h"
 #include "packing.h"
 #include "runtime/program_stop.h"
+#include "seam/dos_codes.h"
 #include "text/path_characters.h"
 #include "report.h"
 #include "server_settings.h"
@@ -25,7 +26,10 @@ static char turnDirectory[targetPathLimit + 1];
 // directory each started in. The directory is the output directory up to
 // its last "\", "/" or ":": what a line of 70 characters has behind that
 // is the start of the report's own name. Nothing left is the current one.
-static void awaitOutputTurn(TextSpan outputDir)
+// A directory that is not there gives no turn, and the report's create in
+// it stops the run before anything is written; any other failure to take
+// the turn is the run's stop, as a file operation's.
+static uint16_t awaitOutputTurn(TextSpan outputDir)
 {
     uint16_t length = outputDir.length;
     while (length > 0) {
@@ -36,7 +40,8 @@ static void awaitOutputTurn(TextSpan outputDir)
     }
     // At most 70 characters: the copy always fits.
     (void)copyAsPath(TextSpan{outputDir.bytes, length}, turnDirectory, sizeof turnDirectory);
-    dosAwaitTurn(turnDirectory);
+    uint16_t code = dosAwaitTurn(turnDirectory);
+    return code == codeFileNotFound || code == codePathNotFound ? 0 : code;
 }
 
 void serveRequest()
@@ -45,7 +50,8 @@ void serveRequest()
     if (argumentCount() != 1)
         endProgram(0);
     readServerSettings(workFile, settings);
-    awaitOutputTurn(span(settings.outputDir));
+    raiseIoFailure(awaitOutputTurn(span(settings.outputDir)));
+    stopOnIoFailure();
     readServiceRequest(requestFile, argumentText(1), request);
     formReportName(span(settings.outputDir), span(request.requesterTag), reportName);
     writeReport(reportFile, workFile, span(reportName), span(settings.messageRoot), request);
