@@ -19,6 +19,7 @@ enum : uint16_t {
     // COMMAND.COM is its own parent; a chain longer than this is none.
     chainLimit = 16,
     functionGetTime = 0x2C00,
+    functionInputStatus = 0x0B00,
 };
 
 // "!TURN" and the token. No file control block begins with "!": its first
@@ -125,13 +126,17 @@ uint32_t dosTurnClock()
     return now + days;
 }
 
-// One tick of the timer, about 55 ms; DOS looks for Ctrl-C at the file
-// calls of the next look.
+// One tick of the timer, about 55 ms, and 0Bh (input status), at which DOS
+// looks for Ctrl-C whatever BREAK is set to: a break ends the wait through
+// the program's own handler.
 bool dosPauseForTurn()
 {
     uint32_t start = biosTicks();
     while (biosTicks() == start) {
     }
+    DosRegisters status = {};
+    status.ax = functionInputStatus;
+    (void)dosCall(status);
     return true;
 }
 

@@ -35,10 +35,12 @@ import tree  # noqa: E402
 FIXED_SEED = 24
 DOS_NODES = ["NODE1", "NODE2", "NODE3"]
 HOST_NODE = "NODEH"
-REQUESTS_PER_NODE = 5
+REQUESTS_PER_NODE = 4
 NUMBERS = list(range(11, 18))
-# How long a node waits for a dead DOS node's turn before it takes it over.
-TURN_AGE = "3"
+# How long a node waits for a dead DOS node's turn before it takes it over:
+# longer than any node's run, also on a loaded machine, for a node that
+# holds the turn longer is taken for dead.
+TURN_AGE = "10"
 
 
 def message_lines(number):

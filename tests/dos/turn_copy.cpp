@@ -5,7 +5,10 @@
 //
 //   TURNCOPY DIRECTORY FROM TO PROGRAM [TAIL]
 //
-// Ends with 0; 1 when the turn cannot be taken, 2 when the copy fails.
+// The child's first word names the request it serves: when that file is
+// still there after the child, nothing was served and nothing is copied.
+// Ends with 0; 1 when the turn cannot be taken, 2 when the copy fails, 3
+// when the request was not served.
 #include "seam/core_callbacks.h"
 #include "seam/dos.h"
 #include "child_command.h"
@@ -72,7 +75,12 @@ void programMain()
     if (dosAwaitTurn(words[0]) != 0)
         dosTerminate(1);
     (void)dosExecute(child.program, child.tail, &blocks[0], &blocks[1]);
-    bool copied = copyFile(words[1], words[2]);
+    char request[80];
+    takeWord(reinterpret_cast<const char*>(child.tail + 1), child.tail[0], 0, request);
+    uint8_t attributes = 0;
+    uint8_t code = 3;
+    if (dosFileAttributes(request, &attributes) != 0)
+        code = copyFile(words[1], words[2]) ? 0 : 2;
     dosEndTurn();
-    dosTerminate(copied ? 0 : 2);
+    dosTerminate(code);
 }
