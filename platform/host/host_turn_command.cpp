@@ -1,6 +1,8 @@
 #include "host_turn_command.h"
 #include "host_break_signals.h"
 #include "host_deferred_break.h"
+#include "host_dos_form.h"
+#include "host_drives.h"
 #include "host_process.h"
 #include "seam/dos.h"
 
@@ -104,7 +106,18 @@ void runInTurn(int argc, char** argv)
     }
     setUpProcess(argc, argv);
     deferBreaks();
-    uint16_t code = dosAwaitTurn(argv[2]);
+    // A host path names the folder in the DOS form of the drive that holds
+    // it, as PATH's entries do.
+    const char* directory = argv[2];
+    static HostPath dosForm;
+    if (directory[0] == '/') {
+        if (!dosFormOf(directory, strlen(directory), dosForm, sizeof dosForm)) {
+            fprintf(stderr, "zipmove: %s is on no drive of REQSRV_DRIVES\n", directory);
+            _exit(exitUsage);
+        }
+        directory = dosForm;
+    }
+    uint16_t code = dosAwaitTurn(directory);
     if (breakDeferred()) {
         dosEndTurn();
         endByDeferredBreak();

@@ -8,7 +8,8 @@ namespace host {
 
 // Whether argv asks for a command in a turn ("--turn" first).
 bool asksForTurnCommand(int argc, char** argv);
-// Takes the turn on the directory (a DOS name, as zipmove's others), runs
+// Takes the turn on the directory (a DOS name, as zipmove's others, or a
+// host path on a mapped drive), runs
 // the command with it (found along PATH, the turn handed down to it and
 // its children) and gives the turn back when the command has ended. Ends
 // the process: with the command's code, 128 and the number of a signal

@@ -403,18 +403,23 @@ class TurnCommand(TurnFolder):
     """zipmove --turn DIRECTORY COMMAND: the command runs inside the turn."""
 
     def test_command_holds_the_turn(self):
+        """The command sees the turn's record hold the token handed down to
+        it; the directory named as a DOS name or by its host path."""
         script = ('test "$(head -c 16 "$0/!TURN/WHO")" = "$REQSRV_TURN" && '
                   'test "$(cut -c 18-22 "$0/!TURN/WHO")" = "HOST " && exit 3')
-        child = self.begin("--turn", ".", "sh", "-c", script, self.root)
-        out, err = child.communicate(timeout=20)
-        self.assertEqual((child.returncode, out, err), (3, b"", b""))
-        self.assertEqual(os.listdir(self.root), [])
+        for directory in (".", "C:\\", self.root):
+            with self.subTest(directory=directory):
+                child = self.begin("--turn", directory, "sh", "-c", script, self.root)
+                out, err = child.communicate(timeout=20)
+                self.assertEqual((child.returncode, out, err), (3, b"", b""))
+                self.assertEqual(os.listdir(self.root), [])
 
     def test_codes_of_its_own(self):
         cases = [
             (["--turn", ".", "no-such-command-here"], 127, b"zipmove: cannot run no-such-command-here"),
             (["--turn", "."], 1, b"usage: zipmove --turn DIRECTORY COMMAND"),
             (["--turn", "NOWHERE", "true"], 1, b"zipmove: cannot take the turn on NOWHERE"),
+            (["--turn", "/", "true"], 1, b"zipmove: / is on no drive of REQSRV_DRIVES"),
             (["--turn", ".", "sh", "-c", "kill -TERM $$"], 128 + signal.SIGTERM, b""),
         ]
         for words, code, said in cases:
