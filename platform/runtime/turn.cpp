@@ -312,6 +312,10 @@ uint16_t dosAwaitTurn(const char* directory)
         return 0;
     if (!formTurnPath(directory))
         return codePathNotFound;
+    // Each turn awaited says once that it waits.
+    waitSaid = false;
+    watching = false;
+    takeWatching = false;
     bool inherited = dosAncestorTurnToken(otherToken);
     uint16_t locked = dosLockTurnDirectory(directory, inherited);
     if (locked == codeSharingViolation) {
@@ -335,7 +339,6 @@ uint16_t dosAwaitTurn(const char* directory)
     dosNewTurnToken(ownToken);
     dosTurnHolder(ownHolder, holderCapacity);
     uint16_t age = turnAge();
-    watching = false;
     for (;;) {
         uint16_t code = tryTurn(age);
         if (code != codeSharingViolation) {
