@@ -17,6 +17,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -352,6 +353,68 @@ def inside_turn_command(reqsrv, zipmove, scratch):
     if sorted(os.listdir(os.path.join(site, "OUT"))) != ["!-ABC.zip"] or not os.path.exists(
             os.path.join(site, "REQ14.TXT")):
         problems.append("the run inside a turn OUT does not hold touched the store")
+    return problems
+
+
+def output_swapped_for_link(reqsrv, zipmove, scratch):
+    """OUT swapped for a link to another folder and back, over and over,
+    while runs of one store go on two at a time: no run and no packer ever
+    waits on its own turn; every run ends with 0 (its packer may have found
+    its folder swapped and left the report unpacked) or stops. A turn that
+    a run could not find again to give back (it erases by name) names a
+    process that is gone, and once the swapping has stopped the next run
+    takes it over and leaves no turn."""
+    site = os.path.join(scratch, "swapped")
+    numbers = list(range(11, 31))
+    numbered_store(site, zipmove, numbers)
+    os.makedirs(os.path.join(site, "ELSEWHERE"))
+    out = os.path.join(site, "OUT")
+    stop = threading.Event()
+
+    def swap():
+        real = os.path.join(site, "OUT.REAL")
+        while not stop.is_set():
+            os.rename(out, real)
+            os.symlink("ELSEWHERE", out)
+            time.sleep(0.002)
+            os.remove(out)
+            os.rename(real, out)
+            time.sleep(0.002)
+
+    swapper = threading.Thread(target=swap)
+    swapper.start()
+    problems = []
+    try:
+        for first in range(0, len(numbers), 2):
+            runs = [tree.start(reqsrv, ["REQ%02d.TXT" % number], site, stderr=subprocess.PIPE)
+                    for number in numbers[first:first + 2]]
+            for number, child in zip(numbers[first:first + 2], runs):
+                try:
+                    out_bytes, err = child.communicate(timeout=30)
+                except subprocess.TimeoutExpired:
+                    for pid in children_of(child.pid):
+                        os.kill(pid, signal.SIGKILL)
+                    child.kill()
+                    child.communicate()
+                    problems.append("run %d waited for ever" % number)
+                    continue
+                if child.returncode != 0 and not tree.ERROR_REPORT.fullmatch(out_bytes):
+                    problems.append("run %d ended %d showing %r" % (number, child.returncode, out_bytes))
+    finally:
+        stop.set()
+        swapper.join()
+    for folder in (out, os.path.join(site, "ELSEWHERE")):
+        record = os.path.join(folder, "!TURN", "WHO")
+        if os.path.exists(record):
+            pid = int(tree.read(record).split()[-1])
+            if os.path.exists("/proc/%d" % pid):
+                problems.append("the turn left in %s names a process that lives" % os.path.basename(folder))
+    with open(os.path.join(site, "REQ99.TXT"), "wb") as f:
+        f.write(request(numbers=b"12"))
+    after = tree.run(reqsrv, ["REQ99.TXT"], site)
+    if after.returncode != 0 or after.stdout != b"" or os.path.lexists(os.path.join(out, "!TURN")):
+        problems.append("the run after the swaps ended %d showing %r, leaving %r" % (
+            after.returncode, after.stdout, sorted(os.listdir(out))))
     return problems
 
 
@@ -743,6 +806,8 @@ def main():
          lambda s: runs_at_once(reqsrv, zipmove, s)),
         ("a run inside a script's turn goes on, one outside waits, one named elsewhere stops",
          lambda s: inside_turn_command(reqsrv, zipmove, s)),
+        ("OUT swapped for a link over and over: no run waits on its own turn",
+         lambda s: output_swapped_for_link(reqsrv, zipmove, s)),
         ("a run waits while the turn is held elsewhere, one without a word does not",
          lambda s: turn_held_elsewhere(reqsrv, zipmove, s)),
         ("a run killed with SIGKILL leaves the turn to its packer until it ends",
