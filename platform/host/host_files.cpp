@@ -97,26 +97,6 @@ uint16_t resolveRenameEnds(const char* from, const char* to, RenameEnds& ends)
     return 0;
 }
 
-// DOS dates run from 1980-01-01 to 2107-12-31 23:59:58: times outside are
-// given as the nearest end.
-void packDosDateTime(time_t moment, uint16_t* date, uint16_t* time)
-{
-    struct tm local;
-    localtime_r(&moment, &local);
-    if (local.tm_year + 1900 < 1980) {
-        *date = (1 << 5) | 1;
-        *time = 0;
-        return;
-    }
-    if (local.tm_year + 1900 > 2107) {
-        *date = (127 << 9) | (12 << 5) | 31;
-        *time = (23 << 11) | (59 << 5) | 29;
-        return;
-    }
-    *date = static_cast<uint16_t>(((local.tm_year + 1900 - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-    *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
-}
-
 } // namespace
 
 // A file with no write permission is read-only, for root as well.
@@ -272,7 +252,22 @@ uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time)
     struct stat status;
     if (fstat(handle, &status) != 0)
         return dosErrorOf(errno);
-    packDosDateTime(status.st_mtime, date, time);
+    struct tm local;
+    localtime_r(&status.st_mtime, &local);
+    // DOS dates run from 1980-01-01 to 2107-12-31 23:59:58: times outside
+    // are given as the nearest end.
+    if (local.tm_year + 1900 < 1980) {
+        *date = (1 << 5) | 1;
+        *time = 0;
+        return 0;
+    }
+    if (local.tm_year + 1900 > 2107) {
+        *date = (127 << 9) | (12 << 5) | 31;
+        *time = (23 << 11) | (59 << 5) | 29;
+        return 0;
+    }
+    *date = static_cast<uint16_t>(((local.tm_year + 1900 - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
     return 0;
 }
 
