@@ -101,14 +101,16 @@ void dosSetVector(uint8_t number, InterruptVector vector);
 
 // Turns between programs that write into one directory, on one machine or
 // many (DOS nodes and host runs on one shared folder): written once in
-// platform/runtime/turn.cpp over the functions above. dosAwaitTurn waits
-// until no other program holds the directory's turn, saying so once on
-// standard error, and takes it; a turn that an ancestor of this process
-// holds on the directory is this process's own and is taken as it is. It
-// gives 0 with the turn held, codeLockViolation when the process was
-// started inside a turn that the directory does not hold (it then holds
-// none), or the code of the failure that left it without a turn (a
-// directory that is not there). dosEndTurn gives back the turn this
+// platform/runtime/turn.cpp over the functions above and the target's
+// facts of target.h. dosAwaitTurn waits until no other program holds the
+// directory's turn, saying so once on standard error, and takes it; a turn
+// that an ancestor of this process holds on the directory is this
+// process's own and is taken as it is. It gives 0 with the turn held,
+// codeLockViolation when the process was started inside a turn that the
+// directory does not hold (it then holds none), codeBreak when a break
+// that the program takes up later ended the wait, or the code of the
+// failure that left it without a turn (2 or 3 for a directory that is not
+// there, the record's failed write). dosEndTurn gives back the turn this
 // process took, and nothing else (an ancestor's stays); every end of the
 // program does it too. One turn at a time.
 uint16_t dosAwaitTurn(const char* directory);
