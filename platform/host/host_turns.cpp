@@ -260,9 +260,13 @@ void dosHandDownTurnToken(const char* token)
     environ = handedEnvironment;
 }
 
-// The directory is opened once, and the lock taken on what was opened (or
-// on an inherited descriptor of that very directory), never on a second
-// open by name. Without O_CLOEXEC: the programs the run starts keep it.
+// The directory is opened once, and the lock taken on what was opened or on
+// an inherited descriptor of that very directory, never on a second open
+// by name. An inherited descriptor is looked for only while the lock is
+// held, and taken only when its lock is the one held (the ancestor's):
+// one that a parent merely has open is never locked, for the lock would
+// stay with the parent after this process ends. Without O_CLOEXEC: the
+// programs the run starts keep the descriptor.
 uint16_t dosLockTurnDirectory(const char* directory, bool ancestorTurn)
 {
     HostPath path;
@@ -271,6 +275,15 @@ uint16_t dosLockTurnDirectory(const char* directory, bool ancestorTurn)
     int opened = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
     if (opened < 0)
         return dosErrorOf(errno);
+    if (flock(opened, LOCK_EX | LOCK_NB) == 0) {
+        keepDescriptor(opened, true, true);
+        return 0;
+    }
+    // A file system without locks leaves the directory's turn to !TURN.
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+        keepDescriptor(opened, true, false);
+        return 0;
+    }
     bool failed = false;
     struct stat status;
     int found = -1;
@@ -278,29 +291,19 @@ uint16_t dosLockTurnDirectory(const char* directory, bool ancestorTurn)
         failed = true;
     else
         found = inheritedDescriptor(status, opened, &failed);
-    int descriptor = opened;
-    if (found >= 0) {
+    if (found >= 0 && flock(found, LOCK_EX | LOCK_NB) == 0) {
         (void)close(opened);
-        descriptor = found;
-    }
-    if (flock(descriptor, LOCK_EX | LOCK_NB) == 0) {
-        keepDescriptor(descriptor, found < 0, true);
-        return 0;
-    }
-    // A file system without locks leaves the directory's turn to !TURN.
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-        keepDescriptor(descriptor, found < 0, false);
+        keepDescriptor(found, false, true);
         return 0;
     }
     if (ancestorTurn || (failed && found < 0)) {
         // Held, by the ancestor whose turn the record is to show, or by a
         // process the failed search cannot tell from this one's ancestors:
         // never waited for.
-        if (found < 0)
-            (void)close(descriptor);
+        (void)close(opened);
         return ancestorTurn ? 0 : static_cast<uint16_t>(codeLockViolation);
     }
-    keepDescriptor(descriptor, found < 0, false);
+    keepDescriptor(opened, true, false);
     return codeSharingViolation;
 }
 

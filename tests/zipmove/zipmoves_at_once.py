@@ -286,9 +286,9 @@ class DescriptorsAndRecords(TurnFolder):
                 self.assertEqual(self.entries(), {"r1": b"handed down on %d" % number})
                 self.assertEqual(sorted(os.listdir(self.root)), ["A.zip"])
 
-    def call_number(self, function, env=None, **options):
-        """The number of the first call of the function in a whole run of
-        the fault-injecting build, as its call log gives it."""
+    def call_log(self, env=None, **options):
+        """The calls of a whole run of the fault-injecting build, each as
+        its number, function and path, with the options given."""
         log = os.path.join(self.root, "..", os.path.basename(self.root) + ".log")
         env = dict(env or {}, REQSRV_CALL_LOG=log)
         self.write_file("probe", b"probe")
@@ -300,41 +300,41 @@ class DescriptorsAndRecords(TurnFolder):
         for name in ("probe.zip", "probe"):
             if os.path.exists(os.path.join(self.root, name)):
                 os.remove(os.path.join(self.root, name))
-        return next(int(call[0]) for call in calls if call[1] == function)
+        return calls
 
     def test_failed_search_never_waits_on_the_parent(self):
-        """The search for an inherited descriptor fails: a run whose parent
-        holds the lock ends with 8 at once, one that the token tells is
-        inside the turn goes on, one that no other holds goes on; a listing
-        that fails is made up for by looking at every number from 0."""
+        """The search for an inherited descriptor fails while the lock is
+        held: a run whose parent holds it ends with 8 at once, one that the
+        token tells is inside the turn goes on; a listing that fails is made
+        up for by looking at every number from 0. A run that finds the lock
+        free searches for nothing."""
         if FAULTS is None:
             self.skipTest("needs the fault-injecting build")
+        self.assertNotIn("descriptor search", [call[1] for call in self.call_log()])
         token = "0123456789ABCDEF"
         cases = [
-            # (what fails, the parent's lock, the token and its record, code)
-            ("descriptor search", "held", False, 8),
-            ("descriptor search", "held", True, 0),
-            ("descriptor search", None, False, 0),
-            ("descriptor list", "held", False, 0),
+            # (what fails, the token and its record, code)
+            ("descriptor search", False, 8),
+            ("descriptor search", True, 0),
+            ("descriptor list", False, 0),
         ]
-        for function, lock, with_token, code in cases:
-            with self.subTest(function=function, lock=lock, token=with_token):
+        for function, with_token, code in cases:
+            with self.subTest(function=function, token=with_token):
                 self.tearDown()
                 self.setUp()
                 env = {"REQSRV_TURN": token} if with_token else {}
                 if with_token:
                     self.lay_turn(token.encode() + b" HOST test 1\r\n")
-                at = self.call_number(function, env=env)
-                self.write_file("r1", b"kept or stored")
-                descriptor = self.lock_directory() if lock else None
+                descriptor = self.lock_directory()
                 try:
-                    options = {"stdin": descriptor} if descriptor is not None else {}
-                    child = self.begin("-m", "A", "r1", program=FAULTS, env=dict(
-                        env, REQSRV_FAIL_AT=str(at), REQSRV_FAIL_CODE="5"), **options)
+                    calls = self.call_log(env=env, stdin=descriptor)
+                    at = next(int(call[0]) for call in calls if call[1] == function)
+                    self.write_file("r1", b"kept or stored")
+                    child = self.begin("-m", "A", "r1", program=FAULTS, stdin=descriptor, env=dict(
+                        env, REQSRV_FAIL_AT=str(at), REQSRV_FAIL_CODE="5"))
                     out, err = child.communicate(timeout=20)
                 finally:
-                    if descriptor is not None:
-                        os.close(descriptor)
+                    os.close(descriptor)
                 self.assertEqual(child.returncode, code, (out, err))
                 self.assertNotIn(b"Waiting", err)
                 turn = ["!TURN"] if with_token else []
@@ -344,6 +344,23 @@ class DescriptorsAndRecords(TurnFolder):
                 else:
                     self.assertEqual(sorted(os.listdir(self.root)), turn + ["r1"])
                     self.assertIn(b"turn", out)
+
+    def test_open_descriptor_of_a_parent_is_not_its_lock(self):
+        """A parent that has the folder open but holds no lock: the run takes
+        the lock on its own descriptor, and nothing is held once it ended."""
+        self.write_file("r1", b"mine")
+        descriptor = os.open(self.root, os.O_RDONLY | os.O_DIRECTORY)
+        probe = os.open(self.root, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            child = self.begin("-m", "A", "r1", stdin=descriptor)
+            out, err = child.communicate(timeout=20)
+            self.assertEqual((child.returncode, out, err), (0, b"", b""))
+            # Free while the parent's descriptor is still open.
+            fcntl.flock(probe, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        finally:
+            os.close(probe)
+            os.close(descriptor)
+        self.assertEqual(self.entries(), {"r1": b"mine"})
 
     def test_dead_holder_taken_over(self):
         """A turn left by a holder that died: one of this boot whose process
