@@ -122,7 +122,7 @@ void sayAboutTurn(const char* what)
 }
 
 // REQSRV_TURN_AGE in seconds, read from the environment block; a value
-// that is no number below 32,768 counts as unset.
+// that is no number of one to four digits counts as unset.
 uint16_t turnAge()
 {
     const char key[] = "REQSRV_TURN_AGE=";
