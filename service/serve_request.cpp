@@ -6,6 +6,7 @@
 #include "runtime/interrupt_vectors.h"
 #include "packing.h"
 #include "runtime/program_stop.h"
+#include "seam/dos_codes.h"
 #include "text/path_characters.h"
 #include "report.h"
 #include "seam/dos_codes.h"
@@ -27,7 +28,10 @@ static char turnDirectory[targetPathLimit + 1];
 // directory each started in. The directory is the output directory up to
 // its last "\", "/" or ":": what a line of 70 characters has behind that
 // is the start of the report's own name. Nothing left is the current one.
-static void awaitOutputTurn(TextSpan outputDir)
+// A directory that is not there gives no turn, and the report's create in
+// it stops the run before anything is written; any other failure to take
+// the turn is the run's stop, as a file operation's.
+static uint16_t awaitOutputTurn(TextSpan outputDir)
 {
     uint16_t length = outputDir.length;
     while (length > 0) {
@@ -38,7 +42,8 @@ static void awaitOutputTurn(TextSpan outputDir)
     }
     // At most 70 characters: the copy always fits.
     (void)copyAsPath(TextSpan{outputDir.bytes, length}, turnDirectory, sizeof turnDirectory);
-    dosAwaitTurn(turnDirectory);
+    uint16_t code = dosAwaitTurn(turnDirectory);
+    return code == codeFileNotFound || code == codePathNotFound ? 0 : code;
 }
 
 // A path that cannot be formed whole fails as "path not found", which the
@@ -61,7 +66,8 @@ void serveRequest()
     failUnlessWhole(archivePlaceFormsWhole(span(settings.outputDir), TextSpan{"", 0}) &&
                     messageRootFormsWhole(span(settings.messageRoot)));
     stopOnIoFailure();
-    awaitOutputTurn(span(settings.outputDir));
+    raiseIoFailure(awaitOutputTurn(span(settings.outputDir)));
+    stopOnIoFailure();
     readServiceRequest(requestFile, argumentText(1), request);
     formReportName(span(settings.outputDir), span(request.requesterTag), reportName);
     // So is the archive's place, before the report is written.

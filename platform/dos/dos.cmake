@@ -43,6 +43,7 @@ set(DOS_TARGET_SOURCES
     ${DOS_TARGET_DIR}/program_entry.cpp
     ${DOS_TARGET_DIR}/program_segment.cpp
     ${DOS_TARGET_DIR}/same_file.cpp
+    ${DOS_TARGET_DIR}/turn_facts.cpp
     ${DOS_TARGET_DIR}/vectors.cpp)
 
 # add_dos_executable(NAME OUTPUT SOURCES...): target NAME builds the file

@@ -10,11 +10,6 @@ extern "C" {
 [[noreturn]] DOS_ASSEMBLY_LINKAGE void dosBreakTrap(uint32_t place);
 }
 
-// DOS runs one program at a time: no other run can be under way.
-void dosAwaitTurn(const char*)
-{
-}
-
 void dosEnterProgram()
 {
     programMain();

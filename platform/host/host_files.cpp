@@ -376,3 +376,38 @@ uint16_t dosReplaceFile(const char* from, const char* to)
         return dosErrorOf(errno);
     return 0;
 }
+
+// An entry of that name, whatever it is, gives 5 as on DOS; so does a
+// directory that is not empty.
+uint16_t dosMakeDirectory(const char* path)
+{
+    uint16_t injected;
+    if (failureInjected("make directory", path, &injected))
+        return injected;
+    HostPath hostPath;
+    PathEnd pathEnd;
+    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
+        return code;
+    if (makeDirectoryBeneath(hostPath) == 0)
+        return 0;
+    return errno == EEXIST ? static_cast<uint16_t>(codeAccessDenied) : missingOrError(hostPath, pathEnd, errno);
+}
+
+uint16_t dosRemoveDirectory(const char* path)
+{
+    uint16_t injected;
+    if (failureInjected("remove directory", path, &injected))
+        return injected;
+    HostPath hostPath;
+    PathEnd pathEnd;
+    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
+        return code;
+    if (!pathEnd.exists)
+        return missingOrError(hostPath, pathEnd, ENOENT);
+    if (!S_ISDIR(pathEnd.status.st_mode))
+        return codeAccessDenied;
+    if (removeDirectoryBeneath(hostPath) == 0)
+        return 0;
+    return errno == ENOTEMPTY || errno == EEXIST ? static_cast<uint16_t>(codeAccessDenied)
+                                                 : missingOrError(hostPath, pathEnd, errno);
+}

@@ -64,6 +64,11 @@ uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time);
 void dosCurrentDateTime(uint16_t* date, uint16_t* time);
 // 4300h
 uint16_t dosFileAttributes(const char* path, uint8_t* attributes);
+// 39h: makes a directory; 5 when an entry of that name is there already,
+// as DOS gives it.
+uint16_t dosMakeDirectory(const char* path);
+// 3Ah: removes an empty directory; 5 when it is not empty or not one.
+uint16_t dosRemoveDirectory(const char* path);
 
 // 19h: 0 is A.
 uint8_t dosCurrentDrive();
@@ -103,6 +108,9 @@ uint8_t dosEnvironmentByte(uint16_t offset);
 
 // 06h: one character to standard output.
 void dosConsoleOutput(uint8_t character);
+// 40h on handle 2: the NUL-terminated text to standard error, as far as it
+// takes it.
+void dosErrorOutput(const char* text);
 // 4Ch
 [[noreturn]] void dosTerminate(uint8_t code);
 
@@ -110,15 +118,25 @@ void dosConsoleOutput(uint8_t character);
 InterruptVector dosGetVector(uint8_t number);
 void dosSetVector(uint8_t number, InterruptVector vector);
 
-// Waits until no other run that writes into the directory is under way,
-// and keeps this run's turn until the process and the programs it starts
-// have ended, however they end. A target that runs one program at a time
-// has nothing to wait for.
-void dosAwaitTurn(const char* directory);
-// Waits until no other program is changing the archive (the file need not
-// exist), and keeps this program's turn on it until the process ends. A
-// turn the program was started with, on the archive's directory, is its own.
-void dosAwaitArchiveTurn(const char* archive);
+// Turns between programs that write into one directory, on one machine or
+// many (DOS nodes and host runs on one shared folder): written once in
+// platform/runtime/turn.cpp over the functions above and the target's
+// facts of target.h. dosAwaitTurn waits until no other program holds the
+// directory's turn, saying so once on standard error, and takes it; a turn
+// that an ancestor of this process holds on the directory is this
+// process's own and is taken as it is. It gives 0 with the turn held,
+// codeLockViolation when the process was started inside a turn that the
+// directory does not hold (it then holds none), codeBreak when a break
+// that the program takes up later ended the wait, or the code of the
+// failure that left it without a turn (2 or 3 for a directory that is not
+// there, the record's failed write). dosEndTurn gives back the turn this
+// process took, and nothing else (an ancestor's stays); every end of the
+// program does it too. One turn at a time.
+uint16_t dosAwaitTurn(const char* directory);
+void dosEndTurn();
+// The turn on the directory that holds the archive (the file need not
+// exist), as dosAwaitTurn gives it.
+uint16_t dosAwaitArchiveTurn(const char* archive);
 
 // 48h: a block of paragraphs (16 bytes each) beside the program's image,
 // given back by DOS when the program ends. 8 when there is too little.

@@ -19,6 +19,8 @@ enum : uint16_t {
     codeBadEnvironment = 10,
     codeInvalidDrive = 15,
     codeNoMoreFiles = 18,
+    codeSharingViolation = 32,
+    codeLockViolation = 33,
     codeFileExists = 80,
 
     // Run-time errors of the file operations.

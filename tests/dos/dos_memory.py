@@ -32,6 +32,7 @@ from scenarios import SCENARIOS  # noqa: E402
 from scenario import Expect, Scenario  # noqa: E402
 import tree  # noqa: E402
 
+# Code, data and stack, the turn between nodes among them.
 BLOCK_LIMIT = 24 * 1024
 STACK_SIZE = 2048
 # What the stack must keep free beyond the mark: a hardware interrupt or a

@@ -17,6 +17,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -314,17 +315,18 @@ def numbered_store(site, zipmove, numbers):
 
 def runs_at_once(reqsrv, zipmove, scratch):
     """24 runs started at once in one store take turns: every one ends 0
-    with nothing shown, every request is erased, and the archive holds one
-    whole report, that of one of the runs."""
+    with nothing on standard output and on standard error at most the one
+    line that says it waited, every request is erased, and the archive
+    holds one whole report, that of one of the runs."""
     site = os.path.join(scratch, "together")
     numbers = range(11, 35)
     lines = numbered_store(site, zipmove, numbers)
-    runs = [tree.start(reqsrv, ["REQ%02d.TXT" % number], site, stderr=subprocess.STDOUT) for number in numbers]
+    runs = [tree.start(reqsrv, ["REQ%02d.TXT" % number], site, stderr=subprocess.PIPE) for number in numbers]
     problems = []
     for number, child in zip(numbers, runs):
-        out, _ = child.communicate(timeout=120)
-        if child.returncode != 0 or out != b"":
-            problems.append("run %d ended %d showing %r" % (number, child.returncode, out[:200]))
+        out, err = child.communicate(timeout=120)
+        if child.returncode != 0 or out != b"" or err not in (b"", b"Waiting for the turn C:\\OUT\\!TURN\r\n"):
+            problems.append("run %d ended %d showing %r and %r" % (number, child.returncode, out[:200], err[:200]))
     left = sorted(name for name in os.listdir(site) if name.startswith("REQ"))
     if left:
         problems.append("requests left: %s" % " ".join(left))
@@ -339,6 +341,115 @@ def runs_at_once(reqsrv, zipmove, scratch):
         problems.append("unzip rejects the archive or finds other entries: %r" % listed)
     elif content not in whole:
         problems.append("the archive's report is no one run's whole report (%d bytes)" % len(content))
+    return problems
+
+
+def inside_turn_command(reqsrv, zipmove, scratch):
+    """A script's turn (zipmove --turn OUT): a run inside it, started with
+    its standard input and output closed, serves its request at once, and
+    the script moves the answer out before a run outside, which waits
+    meanwhile, makes its own; a run whose turn is named but not held by
+    its output directory stops with 33 and touches nothing."""
+    site = os.path.join(scratch, "scripted")
+    numbers = [12, 13]
+    lines = numbered_store(site, zipmove, numbers)
+    os.makedirs(os.path.join(site, "GOT"))
+    env = tree.environment(site)
+    script = ('"$0" REQ12.TXT <&- >&- || exit 9; mv OUT/!-ABC.zip GOT/first.zip || exit 8; '
+              'while [ ! -e GO ]; do sleep 0.05; done')
+    inside = subprocess.Popen([zipmove, "--turn", "OUT", "sh", "-c", script, reqsrv], cwd=site, env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    problems = []
+    for _ in range(2000):
+        if os.path.exists(os.path.join(site, "GOT", "first.zip")) or inside.poll() is not None:
+            break
+        time.sleep(0.01)
+    outside = tree.start(reqsrv, ["REQ13.TXT"], site, stderr=subprocess.PIPE)
+    time.sleep(0.4)
+    if outside.poll() is not None:
+        problems.append("the run outside did not wait for the script's turn (ended %d)" % outside.returncode)
+    with open(os.path.join(site, "GO"), "w"):
+        pass
+    out, err = inside.communicate(timeout=60)
+    if inside.returncode != 0 or out != b"" or err != b"":
+        problems.append("the script's turn ended %d showing %r and %r" % (inside.returncode, out, err))
+    out, err = outside.communicate(timeout=60)
+    if outside.returncode != 0 or out != b"" or err != b"Waiting for the turn C:\\OUT\\!TURN\r\n":
+        problems.append("the run outside ended %d showing %r and %r" % (outside.returncode, out, err))
+    for name, number in [(os.path.join("GOT", "first.zip"), 12), (os.path.join("OUT", "!-ABC.zip"), 13)]:
+        content = subprocess.run(["unzip", "-p", os.path.join(site, name), "!-ABC"], capture_output=True).stdout
+        if content != entry(b"%06d" % number, *lines[number]):
+            problems.append("%s does not hold request %d's report (%d bytes)" % (name, number, len(content)))
+    with open(os.path.join(site, "REQ14.TXT"), "wb") as f:
+        f.write(request(numbers=b"12"))
+    named = tree.run(reqsrv, ["REQ14.TXT"], site, variables={"REQSRV_TURN": "0123456789ABCDEF"})
+    if named.returncode != 33 or not tree.ERROR_REPORT.fullmatch(named.stdout):
+        problems.append("a run inside a turn OUT does not hold ended %d showing %r" % (named.returncode, named.stdout))
+    if sorted(os.listdir(os.path.join(site, "OUT"))) != ["!-ABC.zip"] or not os.path.exists(
+            os.path.join(site, "REQ14.TXT")):
+        problems.append("the run inside a turn OUT does not hold touched the store")
+    return problems
+
+
+def output_swapped_for_link(reqsrv, zipmove, scratch):
+    """OUT swapped for a link to another folder and back, over and over,
+    while runs of one store go on two at a time: no run and no packer ever
+    waits on its own turn; every run ends with 0 (its packer may have found
+    its folder swapped and left the report unpacked) or stops. A turn that
+    a run could not find again to give back (it erases by name) names a
+    process that is gone, and once the swapping has stopped the next run
+    takes it over and leaves no turn."""
+    site = os.path.join(scratch, "swapped")
+    numbers = list(range(11, 31))
+    numbered_store(site, zipmove, numbers)
+    os.makedirs(os.path.join(site, "ELSEWHERE"))
+    out = os.path.join(site, "OUT")
+    stop = threading.Event()
+
+    def swap():
+        real = os.path.join(site, "OUT.REAL")
+        while not stop.is_set():
+            os.rename(out, real)
+            os.symlink("ELSEWHERE", out)
+            time.sleep(0.002)
+            os.remove(out)
+            os.rename(real, out)
+            time.sleep(0.002)
+
+    swapper = threading.Thread(target=swap)
+    swapper.start()
+    problems = []
+    try:
+        for first in range(0, len(numbers), 2):
+            runs = [tree.start(reqsrv, ["REQ%02d.TXT" % number], site, stderr=subprocess.PIPE)
+                    for number in numbers[first:first + 2]]
+            for number, child in zip(numbers[first:first + 2], runs):
+                try:
+                    out_bytes, err = child.communicate(timeout=30)
+                except subprocess.TimeoutExpired:
+                    for pid in children_of(child.pid):
+                        os.kill(pid, signal.SIGKILL)
+                    child.kill()
+                    child.communicate()
+                    problems.append("run %d waited for ever" % number)
+                    continue
+                if child.returncode != 0 and not tree.ERROR_REPORT.fullmatch(out_bytes):
+                    problems.append("run %d ended %d showing %r" % (number, child.returncode, out_bytes))
+    finally:
+        stop.set()
+        swapper.join()
+    for folder in (out, os.path.join(site, "ELSEWHERE")):
+        record = os.path.join(folder, "!TURN", "WHO")
+        if os.path.exists(record):
+            pid = int(tree.read(record).split()[-1])
+            if os.path.exists("/proc/%d" % pid):
+                problems.append("the turn left in %s names a process that lives" % os.path.basename(folder))
+    with open(os.path.join(site, "REQ99.TXT"), "wb") as f:
+        f.write(request(numbers=b"12"))
+    after = tree.run(reqsrv, ["REQ99.TXT"], site)
+    if after.returncode != 0 or after.stdout != b"" or os.path.lexists(os.path.join(out, "!TURN")):
+        problems.append("the run after the swaps ended %d showing %r, leaving %r" % (
+            after.returncode, after.stdout, sorted(os.listdir(out))))
     return problems
 
 
@@ -728,6 +839,10 @@ def main():
          lambda s: caught_writing(lambda t: zipmove_broken_off(zipmove, t, signal.SIGINT), s)),
         ("24 runs started at once in one store take turns",
          lambda s: runs_at_once(reqsrv, zipmove, s)),
+        ("a run inside a script's turn goes on, one outside waits, one named elsewhere stops",
+         lambda s: inside_turn_command(reqsrv, zipmove, s)),
+        ("OUT swapped for a link over and over: no run waits on its own turn",
+         lambda s: output_swapped_for_link(reqsrv, zipmove, s)),
         ("a run waits while the turn is held elsewhere, one without a word does not",
          lambda s: turn_held_elsewhere(reqsrv, zipmove, s)),
         ("a run killed with SIGKILL leaves the turn to its packer until it ends",

@@ -176,6 +176,9 @@ STOP_PLACES = [
     ("!-ABC", "commit", "answer_commit.cpp", r"commitFile\(file\)"),
     ("!-ABC", "close", "answer_commit.cpp", r"closeFile\(file\)"),
     ("OUT\\", "commit folder", "answer_commit.cpp", r"commitFolderOf\(reportName\)"),
+    # The turn's record, written as the run takes the output directory's turn.
+    ("!TURN\\WHO", "write", "serve_request.cpp", r"awaitOutputTurn\("),
+    ("!TURN\\WHO", "close", "serve_request.cpp", r"awaitOutputTurn\("),
 ]
 
 
@@ -204,8 +207,8 @@ def files_of_calls(calls):
         if function == "current directory":
             files.append(next((p for f, p in reversed(calls[:len(files)]) if f == "attributes"), ""))
             continue
-        if function in ("open", "create"):
-            opened.append((function, path))
+        if function in ("open", "create", "create new"):
+            opened.append(("create" if function == "create new" else function, path))
         if path or function not in ("read", "write", "close", "commit"):
             files.append(path)
             continue
@@ -374,6 +377,23 @@ def check_query(job_report, before, after, done, call, packs=True):
     return problems
 
 
+def gives_back_turn(calls, files, index):
+    """Whether call index (from 1) is one of the turn's, once the request is
+    erased: the run has done its work, and only gives the turn back. A
+    failure there may leave the turn, which the next run takes over."""
+    erased = next((i for i, call in enumerate(calls, 1) if call[0] == "delete" and call[1] == "REQ.TXT"), None)
+    return erased is not None and index > erased and "!TURN" in files[index - 1].upper()
+
+
+def check_giving_back(job_report, before, after, done, call, packs):
+    """A failed call of the give-back changes nothing of what the run did."""
+    problems = check_query(job_report, before, after, done, call, packs)
+    left = sorted(name for name in after if name.startswith("OUT/") and name not in ("OUT/!-ABC.zip", "OUT/!-ABC"))
+    if any(not name.startswith("OUT/!TURN/") for name in left):
+        problems.append("the output directory holds more than the turn: %s" % " ".join(left))
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--reqsrv", required=True, help="the fault-injection build")
@@ -395,13 +415,16 @@ def main():
             failed += 1
             continue
         calls_covered += len(calls)
+        files = files_of_calls(calls)
         for index, call in enumerate(calls, 1):
             stops = FILE_OPERATIONS.get(call[0], []) + DEVICE_FAILURES.get(call[0], [])
             for code in stops + QUERIES.get(call[0], []):
                 root, before, after, done, failing_calls = runner.run(scenario, index, code)
                 tree.remove(root)
                 packs = bool(scenario.packer)
-                if answer_looked_for(call, code, calls, index, packs):
+                if gives_back_turn(calls, files, index):
+                    problems = check_giving_back(job_report, before, after, done, call, packs)
+                elif answer_looked_for(call, code, calls, index, packs):
                     problems = check_query(job_report, before, after, done, call, packs)
                 elif code in stops:
                     problems = check_stop(job_report, before, after, done, code, index, calls, places, sources,

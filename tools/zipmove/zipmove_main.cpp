@@ -18,12 +18,15 @@
 //   2  FILE cannot be read, changed while it was read, or is 2 GiB or more
 //   3  the existing archive cannot be read or is not a usable ZIP archive
 //   4  the new archive cannot be written (disk full, too large, too many
-//      entries, no access, no free temporary name)
+//      entries, no access, no free temporary name), or the turn on its
+//      folder cannot be taken
 //   5  the new archive cannot take the old one's place; when the old one
 //      is already gone, the new one keeps the temporary name
 //   6  FILE is stored, but cannot be removed, or the archive's place in
 //      its folder cannot be put on the disk, and FILE is kept
 //   7  there is not enough memory for the compressor
+//   8  the run was started inside a turn (zipmove --turn, or a parent that
+//      holds one) that the archive's folder does not hold
 //   255  a break (Ctrl-C) came, taken up at the next file call: the
 //      temporary file is erased and nothing is shown (on the host the
 //      program ends by the break signal itself). A device failure fails
@@ -62,6 +65,7 @@ enum : uint8_t {
     exitArchiveNotReplaced = 5,
     exitFileNotRemoved = 6,
     exitOutOfMemory = 7,
+    exitTurnNotHeld = 8,
 };
 
 [[noreturn]] void stop(uint8_t code, const char* text, const char* name, const char* detail = "")
@@ -81,6 +85,10 @@ enum : uint8_t {
     switch (failure) {
     case PackFailure::none:
         endProgram(exitStored);
+    case PackFailure::turnUnavailable:
+        stop(exitArchiveUnwritable, "zipmove: cannot take the turn on the folder of ", request.archive);
+    case PackFailure::turnNotHeld:
+        stop(exitTurnNotHeld, "zipmove: started inside a turn that its folder does not hold: ", request.archive);
     case PackFailure::archiveIsFile:
         stop(exitUsage, "zipmove: the archive is the file itself: ", request.archive);
     case PackFailure::fileUnreadable:
