@@ -12,7 +12,8 @@ answers "fail" gives; Ctrl-C ends it with 255 and nothing shown; 00h and 3Fh
 stop it with 200 and 208 and the report line. Either way the request is kept
 and nothing is written.
 
-ZIPMOVE.EXE, raised inside its first write (to its temporary file): Ctrl-C
+ZIPMOVE.EXE, raised inside its write to its temporary file (its second: the
+first is its turn's record): Ctrl-C
 ends it with 255 and nothing shown, the critical error with its code for a
 new archive it cannot write (4) and its line; either way the temporary
 file is erased and the old archive and the file are as they were. Run by
@@ -70,10 +71,11 @@ CASES = [
     ("int 23h in REQSRV.EXE's first open", "23", REQSRV_LINE, STORE, 255, NOTHING, STORE),
     ("int 00h in REQSRV.EXE's first open", "00", REQSRV_LINE, STORE, 200, report_line(200), STORE),
     ("int 3Fh in REQSRV.EXE's first open", "3F", REQSRV_LINE, STORE, 208, report_line(208), STORE),
-    ("int 23h in ZIPMOVE.EXE's first write", "23@40", ZIPMOVE_LINE, PACKED, 255, NOTHING, PACKED),
-    ("int 24h in ZIPMOVE.EXE's first write", "24@40", ZIPMOVE_LINE, PACKED, 4, CANNOT_WRITE, PACKED),
-    # REQSRV.EXE's report is one write; the second is the packer's first.
-    ("int 23h in the first write of REQSRV.EXE's packer", "23@40.2", REQSRV_LINE,
+    ("int 23h in ZIPMOVE.EXE's first write", "23@40.2", ZIPMOVE_LINE, PACKED, 255, NOTHING, PACKED),
+    ("int 24h in ZIPMOVE.EXE's first write", "24@40.2", ZIPMOVE_LINE, PACKED, 4, CANNOT_WRITE, PACKED),
+    # REQSRV.EXE writes its turn's record, then its report in one write; the
+    # third is the packer's first, which takes its parent's turn as its own.
+    ("int 23h in the first write of REQSRV.EXE's packer", "23@40.3", REQSRV_LINE,
      {**STORE, "PKZIP.EXE": None}, 255, NOTHING, {**STORE, "PKZIP.EXE": None, "OUT/!-ABC": REPORT}),
 ]
 

@@ -337,11 +337,14 @@ def check_stop(job_report, before, after, done, code, failed_index, calls, place
 
 
 def check_nothing_after(calls, failed_index, failing_calls):
-    """After a failed query the run asks DOS nothing more: the search ends
-    at the device that failed, and no later candidate stands in for it."""
-    if len(failing_calls) > failed_index:
-        function, path = failing_calls[failed_index]
-        return ["after the failed %s the run went on to %s %s" % (calls[failed_index - 1][0], function, path)]
+    """After a failed query the run asks DOS nothing more but to give its
+    turn back: the search ends at the device that failed, and no later
+    candidate stands in for it."""
+    files = files_of_calls(failing_calls)
+    for index in range(failed_index, len(failing_calls)):
+        if "!TURN" not in files[index].upper():
+            function, path = failing_calls[index]
+            return ["after the failed %s the run went on to %s %s" % (calls[failed_index - 1][0], function, path)]
     return []
 
 
