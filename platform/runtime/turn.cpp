@@ -1,8 +1,8 @@
 // Turns on a directory, the same on every target and between them: the turn
 // is the directory !TURN made in it (39h, mkdir), which only one program can
 // make, on DOS, on a network drive, in DOSBox over a host folder and on the
-// host alike. Its record, the file WHO inside it, made new (5Bh, O_EXCL),
-// holds one line: the holder's token, 16 hexadecimal digits, and who it is
+// host alike: the directory, not a file made new, decides who holds the
+// turn. Its record, the file WHO inside it, holds one line: the holder's token, 16 hexadecimal digits, and who it is
 // ("HOST boot-id pid" or "DOS"). The holder gives the turn back by erasing
 // the record and the directory. A program started by the holder, or by a
 // program the holder started, gets the token from the target (the host's
@@ -13,12 +13,11 @@
 // on standard error: at once when the target can tell that the holder has
 // ended (a host process of this boot that is gone), else once this run has
 // seen the same record for REQSRV_TURN_AGE seconds (300 when unset), or a
-// record that is not whole for 10 seconds (or the age when that is less).
-// A taker first makes the file NEW in the directory, new: of several that
-// find one dead turn, one goes on, and the others wait for its record; a
-// NEW seen for 10 seconds is one whose taker died, and is erased. The
-// directory without a record at all is no one's: the first program to
-// make the record in it, new, holds the turn.
+// directory without a whole record for 10 seconds (or the age when that is
+// less): its maker died before writing one. A taker first makes the
+// directory NEW in the turn's: of several that find one dead turn, one
+// goes on, and the others wait for its record; a NEW seen for 10 seconds is
+// one whose taker died, and is removed.
 #include "seam/dos.h"
 #include "seam/dos_codes.h"
 
@@ -213,30 +212,31 @@ void becomeHolder()
     dosHandDownTurnToken(ownToken);
 }
 
-// Takes over the turn whose record (the watched token, or one not whole)
-// this run has found dead: true when it is this run's now.
+// Takes over the turn whose record (the watched token), or lack of a whole
+// one, this run has found dead: true when it is this run's now. Of several
+// takers, the one that makes the directory NEW goes on: a directory, since
+// making one is what every system does at once (DOSBox, for one, makes a
+// file "new" after looking whether it is there).
 bool takeOver()
 {
-    DosHandle handle = 0;
     uint16_t now = static_cast<uint16_t>(dosTurnClock());
-    if (uint16_t made = dosCreateNew(turnFile("\\NEW"), &handle)) {
+    if (uint16_t made = dosMakeDirectory(turnFile("\\NEW"))) {
         // Another taker is at work, for a moment, or one died at it.
-        if (made == codeFileExists && !takeWatching) {
+        if (made == codeAccessDenied && !takeWatching) {
             takeWatching = true;
             takeSince = now;
-        } else if (made == codeFileExists && static_cast<uint16_t>(now - takeSince) >= noRecordLimit) {
-            (void)dosDelete(turnPath);
+        } else if (made == codeAccessDenied && static_cast<uint16_t>(now - takeSince) >= noRecordLimit) {
+            (void)dosRemoveDirectory(turnPath);
             takeWatching = false;
         }
         return false;
     }
     takeWatching = false;
-    (void)dosClose(handle);
     // Only the turn that was found dead is taken, not a record written since.
     readRecord();
     bool taken = false;
-    bool same = recordFound ? sameToken(recordBytes, watched) : !recordMissing && watched[0] == 0;
-    if (same && dosDelete(turnFile("\\WHO")) == 0) {
+    bool same = recordFound ? sameToken(recordBytes, watched) : watched[0] == 0;
+    if (same && (recordMissing || dosDelete(turnFile("\\WHO")) == 0)) {
         sayAboutTurn("Taking over the dead turn ");
         state = TurnState::making;
         taken = writeRecord() == 0;
@@ -245,7 +245,7 @@ bool takeOver()
         else
             state = TurnState::none;
     }
-    (void)dosDelete(turnFile("\\NEW"));
+    (void)dosRemoveDirectory(turnFile("\\NEW"));
     return taken;
 }
 
@@ -277,18 +277,7 @@ uint16_t tryTurn(uint16_t age)
         (attributes & attributeDirectory) == 0)
         return made;
     readRecord();
-    // A directory without a record is no one's yet: the record is made new,
-    // and whoever makes it first, its maker or another, holds the turn.
-    if (recordMissing) {
-        state = TurnState::making;
-        if (writeRecord() == 0) {
-            becomeHolder();
-            return 0;
-        }
-        state = TurnState::none;
-        return codeSharingViolation;
-    }
-    // A record that is not whole is watched as the token none has.
+    // A record that is not whole, or none, is watched as the token none has.
     const char* token = recordFound ? recordBytes : noToken;
     // Seconds counted round 65,536, so that a difference is right across
     // the count's end.

@@ -366,13 +366,13 @@ class DescriptorsAndRecords(TurnFolder):
         """A turn left by a holder that died: one of this boot whose process
         is gone is taken over at once; one the run cannot tell about (a DOS
         node, another machine) once the run has seen it for the age; a
-        record not whole for as long; a directory with no record at once."""
+        record not whole, or none, for as long (below 10 seconds)."""
         cases = [
             ("host process gone", b"HOST %s %d\r\n" % (boot_id().encode(), dead_pid()), True, False),
             ("DOS node", b"DOS\r\n", True, True),
             ("another boot", b"HOST 00000000-0000-0000-0000-000000000000 1\r\n", True, True),
             ("record not whole", b"HOST", True, True),
-            ("no record", None, False, False),
+            ("no record", None, True, True),
         ]
         for name, holder, said, waits in cases:
             with self.subTest(holder=name):
