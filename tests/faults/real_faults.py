@@ -433,7 +433,10 @@ def output_swapped_for_link(reqsrv, zipmove, scratch):
                     child.communicate()
                     problems.append("run %d waited for ever" % number)
                     continue
-                if child.returncode != 0 and not tree.ERROR_REPORT.fullmatch(out_bytes):
+                # The packer shares standard output: its line may stand
+                # before the run's own report.
+                last = out_bytes.splitlines(keepends=True)[-1:] or [b""]
+                if child.returncode != 0 and not tree.ERROR_REPORT.fullmatch(last[0]):
                     problems.append("run %d ended %d showing %r" % (number, child.returncode, out_bytes))
     finally:
         stop.set()
