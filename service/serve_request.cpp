@@ -25,7 +25,7 @@ static char turnDirectory[targetPathLimit + 1];
 // directory each started in. The directory is the output directory up to
 // its last "\", "/" or ":": what a line of 70 characters has behind that
 // is the start of the report's own name. Nothing left is the current one.
-static void awaitOutputTurn(TextSpan outputDir)
+static const char* formTurnDirectory(TextSpan outputDir)
 {
     uint16_t length = outputDir.length;
     while (length > 0) {
@@ -36,7 +36,12 @@ static void awaitOutputTurn(TextSpan outputDir)
     }
     // At most 70 characters: the copy always fits.
     (void)copyAsPath(TextSpan{outputDir.bytes, length}, turnDirectory, sizeof turnDirectory);
-    dosAwaitTurn(turnDirectory);
+    return turnDirectory;
+}
+
+static void awaitOutputTurn(TextSpan outputDir)
+{
+    dosAwaitTurn(formTurnDirectory(outputDir));
 }
 
 void serveRequest()
@@ -53,6 +58,13 @@ void serveRequest()
     eraseFile(requestFile);
     stopOnIoFailure();
     endProgram(0);
+}
+
+const char* outputTurnDirectory()
+{
+    installHandlers();
+    readServerSettings(workFile, settings);
+    return formTurnDirectory(span(settings.outputDir));
 }
 
 void programMain()
