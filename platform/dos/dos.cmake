@@ -32,6 +32,7 @@ set(DOS_COMPILE_FLAGS
 set(DOS_TARGET_SOURCES
     ${DOS_TARGET_DIR}/start.S
     ${DOS_TARGET_DIR}/child_program.cpp
+    ${DOS_TARGET_DIR}/clock.cpp
     ${DOS_TARGET_DIR}/console.cpp
     ${DOS_TARGET_DIR}/current_directory.cpp
     ${DOS_TARGET_DIR}/dos_call.cpp

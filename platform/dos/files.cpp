@@ -3,6 +3,8 @@
 #include "dos_target.h"
 
 enum : uint16_t {
+    functionMakeDirectory = 0x3900,
+    functionRemoveDirectory = 0x3A00,
     functionCreate = 0x3C00,
     functionOpen = 0x3D00,
     functionClose = 0x3E00,
@@ -151,4 +153,22 @@ uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
     if (result == 0)
         *attributes = static_cast<uint8_t>(registers.cx);
     return result;
+}
+
+static uint16_t directoryCall(uint16_t function, const char* path)
+{
+    DosRegisters registers = {};
+    registers.ax = function;
+    registers.dx = segmentOffset(path);
+    return dosCallForResult(registers);
+}
+
+uint16_t dosMakeDirectory(const char* path)
+{
+    return directoryCall(functionMakeDirectory, path);
+}
+
+uint16_t dosRemoveDirectory(const char* path)
+{
+    return directoryCall(functionRemoveDirectory, path);
 }

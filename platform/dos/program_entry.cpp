@@ -11,7 +11,12 @@ extern "C" {
 }
 
 // DOS runs one program at a time: no other run can be under way.
-void dosAwaitTurn(const char*)
+uint16_t dosAwaitTurn(const char*)
+{
+    return 0;
+}
+
+void dosEndTurn()
 {
 }
 

@@ -53,6 +53,7 @@ uint16_t dosSameFile(const char* first, const char* second, bool* same)
 }
 
 // DOS runs one program at a time: no other can be changing the archive.
-void dosAwaitArchiveTurn(const char*)
+uint16_t dosAwaitArchiveTurn(const char*)
 {
+    return 0;
 }

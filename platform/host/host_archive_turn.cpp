@@ -8,6 +8,7 @@
 #include "seam/dos.h"
 #include "host_deferred_break.h"
 #include "host_drives.h"
+#include "seam/dos_codes.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -80,18 +81,19 @@ bool archiveDirectory(const char* archive, HostPath directoryPath)
 // A directory that cannot be found or opened gives no turn: the archive's
 // own open or create then tells whether the run can go on. A break while
 // waiting ends the wait; the next file call takes it up.
-void dosAwaitArchiveTurn(const char* archive)
+uint16_t dosAwaitArchiveTurn(const char* archive)
 {
     HostPath directoryPath;
     struct stat directory;
     if (!archiveDirectory(archive, directoryPath) || stat(directoryPath, &directory) != 0)
-        return;
+        return codePathNotFound;
     int descriptor = inheritedDescriptor(directory);
     if (descriptor < 0)
         descriptor = open(directoryPath, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0)
-        return;
+        return codePathNotFound;
     // The descriptor stays open to the end: closing it would end the turn.
     while (flock(descriptor, LOCK_EX) != 0 && errno == EINTR && !breakDeferred()) {
     }
+    return 0;
 }

@@ -6,6 +6,7 @@
 #include <linux/openat2.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -88,6 +89,32 @@ int unlinkBeneath(char* path)
     if (directory < 0)
         return -1;
     int done = unlinkat(directory, name, 0);
+    int error = errno;
+    closeOwnDirectory(directory);
+    errno = error;
+    return done;
+}
+
+int makeDirectoryBeneath(char* path)
+{
+    const char* name;
+    int directory = openParent(path, &name);
+    if (directory < 0)
+        return -1;
+    int done = mkdirat(directory, name, 0777);
+    int error = errno;
+    closeOwnDirectory(directory);
+    errno = error;
+    return done;
+}
+
+int removeDirectoryBeneath(char* path)
+{
+    const char* name;
+    int directory = openParent(path, &name);
+    if (directory < 0)
+        return -1;
+    int done = unlinkat(directory, name, AT_REMOVEDIR);
     int error = errno;
     closeOwnDirectory(directory);
     errno = error;

@@ -20,6 +20,9 @@ int openByComponents(const char* path, int flags, mode_t mode);
 // opened as openBeneath does; -1 and errno on failure.
 int unlinkBeneath(char* path);
 int renameBeneath(char* from, char* to);
+// mkdir(2) and rmdir(2) of an entry of a walked directory, in the same way.
+int makeDirectoryBeneath(char* path);
+int removeDirectoryBeneath(char* path);
 
 }
 

@@ -97,6 +97,26 @@ uint16_t resolveRenameEnds(const char* from, const char* to, RenameEnds& ends)
     return 0;
 }
 
+// DOS dates run from 1980-01-01 to 2107-12-31 23:59:58: times outside are
+// given as the nearest end.
+void packDosDateTime(time_t moment, uint16_t* date, uint16_t* time)
+{
+    struct tm local;
+    localtime_r(&moment, &local);
+    if (local.tm_year + 1900 < 1980) {
+        *date = (1 << 5) | 1;
+        *time = 0;
+        return;
+    }
+    if (local.tm_year + 1900 > 2107) {
+        *date = (127 << 9) | (12 << 5) | 31;
+        *time = (23 << 11) | (59 << 5) | 29;
+        return;
+    }
+    *date = static_cast<uint16_t>(((local.tm_year + 1900 - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+}
+
 } // namespace
 
 // A file with no write permission is read-only, for root as well.
@@ -252,23 +272,13 @@ uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time)
     struct stat status;
     if (fstat(handle, &status) != 0)
         return dosErrorOf(errno);
-    struct tm local;
-    localtime_r(&status.st_mtime, &local);
-    // DOS dates run from 1980-01-01 to 2107-12-31 23:59:58: times outside
-    // are given as the nearest end.
-    if (local.tm_year + 1900 < 1980) {
-        *date = (1 << 5) | 1;
-        *time = 0;
-        return 0;
-    }
-    if (local.tm_year + 1900 > 2107) {
-        *date = (127 << 9) | (12 << 5) | 31;
-        *time = (23 << 11) | (59 << 5) | 29;
-        return 0;
-    }
-    *date = static_cast<uint16_t>(((local.tm_year + 1900 - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-    *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+    packDosDateTime(status.st_mtime, date, time);
     return 0;
+}
+
+void dosCurrentDateTime(uint16_t* date, uint16_t* time)
+{
+    packDosDateTime(::time(nullptr), date, time);
 }
 
 uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
@@ -345,4 +355,39 @@ uint16_t dosReplaceFile(const char* from, const char* to)
     if (renameBeneath(ends.from, ends.to) != 0)
         return dosErrorOf(errno);
     return 0;
+}
+
+// An entry of that name, whatever it is, gives 5 as on DOS; so does a
+// directory that is not empty.
+uint16_t dosMakeDirectory(const char* path)
+{
+    uint16_t injected;
+    if (failureInjected("make directory", path, &injected))
+        return injected;
+    HostPath hostPath;
+    PathEnd pathEnd;
+    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
+        return code;
+    if (makeDirectoryBeneath(hostPath) == 0)
+        return 0;
+    return errno == EEXIST ? static_cast<uint16_t>(codeAccessDenied) : missingOrError(hostPath, pathEnd, errno);
+}
+
+uint16_t dosRemoveDirectory(const char* path)
+{
+    uint16_t injected;
+    if (failureInjected("remove directory", path, &injected))
+        return injected;
+    HostPath hostPath;
+    PathEnd pathEnd;
+    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
+        return code;
+    if (!pathEnd.exists)
+        return missingOrError(hostPath, pathEnd, ENOENT);
+    if (!S_ISDIR(pathEnd.status.st_mode))
+        return codeAccessDenied;
+    if (removeDirectoryBeneath(hostPath) == 0)
+        return 0;
+    return errno == ENOTEMPTY || errno == EEXIST ? static_cast<uint16_t>(codeAccessDenied)
+                                                 : missingOrError(hostPath, pathEnd, errno);
 }

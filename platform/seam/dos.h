@@ -57,6 +57,13 @@ uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* pos
 uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time);
 // 4300h
 uint16_t dosFileAttributes(const char* path, uint8_t* attributes);
+// 39h: makes a directory; 5 when an entry of that name is there already,
+// as DOS gives it.
+uint16_t dosMakeDirectory(const char* path);
+// 3Ah: removes an empty directory; 5 when it is not empty or not one.
+uint16_t dosRemoveDirectory(const char* path);
+// 2Ah and 2Ch: the date and time now, packed as 5700h gives a file's.
+void dosCurrentDateTime(uint16_t* date, uint16_t* time);
 
 // 19h: 0 is A.
 uint8_t dosCurrentDrive();
@@ -91,15 +98,23 @@ void dosConsoleOutput(uint8_t character);
 InterruptVector dosGetVector(uint8_t number);
 void dosSetVector(uint8_t number, InterruptVector vector);
 
-// Waits until no other run that writes into the directory is under way,
-// and keeps this run's turn until the process and the programs it starts
-// have ended, however they end. A target that runs one program at a time
-// has nothing to wait for.
-void dosAwaitTurn(const char* directory);
-// Waits until no other program is changing the archive (the file need not
-// exist), and keeps this program's turn on it until the process ends. A
-// turn the program was started with, on the archive's directory, is its own.
-void dosAwaitArchiveTurn(const char* archive);
+// Turns between programs that write into one directory, on one machine or
+// many (DOS nodes and host runs on one shared folder): written once in
+// platform/runtime/turn.cpp over the functions above. dosAwaitTurn waits
+// until no other program holds the directory's turn, saying so once on
+// standard error, and takes it; a turn that an ancestor of this process
+// holds on the directory is this process's own and is taken as it is. It
+// gives 0 with the turn held, codeLockViolation when the process was
+// started inside a turn that the directory does not hold (it then holds
+// none), or the code of the failure that left it without a turn (a
+// directory that is not there). dosEndTurn gives back the turn this
+// process took, and nothing else (an ancestor's stays); every end of the
+// program does it too. One turn at a time.
+uint16_t dosAwaitTurn(const char* directory);
+void dosEndTurn();
+// The turn on the directory that holds the archive (the file need not
+// exist), as dosAwaitTurn gives it.
+uint16_t dosAwaitArchiveTurn(const char* archive);
 
 // 48h: a block of paragraphs (16 bytes each) beside the program's image,
 // given back by DOS when the program ends. 8 when there is too little.

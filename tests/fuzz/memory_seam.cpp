@@ -368,8 +368,9 @@ uint16_t dosSameFile(const char* first, const char* second, bool* same)
     return 0;
 }
 
-void dosAwaitArchiveTurn(const char*)
+uint16_t dosAwaitArchiveTurn(const char*)
 {
+    return 0;
 }
 
 uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* position)

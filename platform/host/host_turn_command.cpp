@@ -1,0 +1,123 @@
+#include "host_turn_command.h"
+#include "host_break_signals.h"
+#include "host_deferred_break.h"
+#include "host_process.h"
+#include "seam/dos.h"
+
+#include <errno.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+enum : int {
+    exitUsage = 1,
+    exitTurnNotHeld = 8,
+    exitNotRun = 127,
+};
+
+volatile sig_atomic_t commandToBreak;
+
+// A break while the command runs goes to the command; the turn is given
+// back once it has ended.
+void passOnBreak(int number)
+{
+    int error = errno;
+    if (commandToBreak > 0)
+        kill(commandToBreak, number);
+    errno = error;
+}
+
+void passBreaksOn()
+{
+    struct sigaction action = {};
+    action.sa_handler = passOnBreak;
+    sigemptyset(&action.sa_mask);
+    for (int number : host::breakSignals) {
+        struct sigaction atStart;
+        if (sigaction(number, nullptr, &atStart) == 0 && atStart.sa_handler == SIG_IGN)
+            continue;
+        (void)sigaction(number, &action, nullptr);
+    }
+}
+
+[[noreturn]] void endInTurn(int code)
+{
+    dosEndTurn();
+    fflush(stderr);
+    _exit(code);
+}
+
+// The command's exit code, or 128 and the signal that ended it.
+int runCommand(char** command)
+{
+    sigset_t breaks;
+    sigset_t before;
+    sigemptyset(&breaks);
+    for (int number : host::breakSignals)
+        sigaddset(&breaks, number);
+    sigprocmask(SIG_BLOCK, &breaks, &before);
+    passBreaksOn();
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setsigmask(&attributes, &before);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t child;
+    int error = posix_spawnp(&child, command[0], nullptr, &attributes, command, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        fprintf(stderr, "zipmove: cannot run %s: %s\n", command[0], strerror(error));
+        return exitNotRun;
+    }
+    commandToBreak = child;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    commandToBreak = 0;
+    if (WIFSIGNALED(status))
+        return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+namespace host {
+
+bool asksForTurnCommand(int argc, char** argv)
+{
+    return argc >= 2 && strcmp(argv[1], "--turn") == 0;
+}
+
+void runInTurn(int argc, char** argv)
+{
+    if (argc < 4) {
+        fputs("usage: zipmove --turn DIRECTORY COMMAND [ARGUMENT...]\n", stderr);
+        _exit(exitUsage);
+    }
+    setUpProcess(argc, argv);
+    deferBreaks();
+    uint16_t code = dosAwaitTurn(argv[2]);
+    if (breakDeferred()) {
+        dosEndTurn();
+        endByDeferredBreak();
+    }
+    if (code == codeLockViolation) {
+        fprintf(stderr, "zipmove: started inside a turn that %s does not hold\n", argv[2]);
+        endInTurn(exitTurnNotHeld);
+    }
+    if (code != 0) {
+        fprintf(stderr, "zipmove: cannot take the turn on %s (DOS error %u)\n", argv[2], code);
+        endInTurn(exitUsage);
+    }
+    endInTurn(runCommand(argv + 3));
+}
+
+}
