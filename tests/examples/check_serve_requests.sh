@@ -23,6 +23,7 @@ fail() { echo "FAIL $*"; failures=$((failures + 1)); }
 rm -rf "$scratch"
 mkdir -p "$scratch/bin"
 ln -s "$reqsrv" "$scratch/bin/reqsrv"
+ln -s "$zipmove" "$scratch/bin/zipmove"
 ln -s "$source/examples/serve-requests" "$scratch/bin/serve-requests"
 PATH=$scratch/bin:$PATH
 export PATH
@@ -311,6 +312,65 @@ else
         left_in IN './0001.TXT '
     done
 fi
+
+# 4. Several serve-requests at once over one IN: each request is claimed by
+# one of them and served once, and its answer, handed on inside the turn,
+# is its own, whatever the timing. Random rounds of requests of one tag and
+# of two, three scripts started at once; the seed is printed.
+seed=${SERVE_REQUESTS_SEED:-$(date +%s)}
+echo "rounds at once: seed $seed (SERVE_REQUESTS_SEED=$seed repeats them)"
+rounds=3
+round=1
+while [ $round -le $rounds ]; do
+    new_store "at-once-$round"
+    # Request NNNN.TXT asks for message NUMBER with tag TAG; each message
+    # names its number.
+    awk -v seed="$seed" -v round="$round" 'BEGIN {
+        srand(seed + round)
+        count = 10 + int(rand() * 10)
+        for (i = 1; i <= count; i++) {
+            tag = rand() < 0.7 ? "MATTI" : "ANNA"
+            printf "%04d.TXT %s %d\n", i, tag, 20 + i
+        }
+    }' >"$scratch/round.list"
+    while read -r name tag number; do
+        folder=$store/MSG/MAIL$((number % 10))
+        mkdir -p "$folder"
+        printf '%s\r\n' "message $number" >"$folder/M_0000$number.MES"
+        request "$name" "Someone <@$tag" "$number"
+    done <"$scratch/round.list"
+    pids=
+    for node in 1 2 3; do
+        (cd "$store" && REQSRV_DRIVES="C=$store" timeout 300 serve-requests IN FAILED OUT OUTBOX) \
+            >"$scratch/node$node.out" 2>"$scratch/node$node.errors" &
+        pids="$pids $!"
+    done
+    statuses=
+    for pid in $pids; do
+        wait "$pid"
+        statuses="$statuses $?"
+    done
+    problems=
+    [ "$statuses" = " 0 0 0" ] || problems="$problems; the scripts ended with$statuses: $(cat "$scratch"/node?.errors)"
+    [ -z "$(ls -A "$store/IN")" ] || problems="$problems; IN holds $(ls -A "$store/IN")"
+    [ -z "$(ls -A "$store/FAILED")" ] || problems="$problems; FAILED holds $(files "$store/FAILED")"
+    [ -z "$(ls -A "$store/OUT" | grep -v -x .keep)" ] || problems="$problems; OUT holds $(ls -A "$store/OUT")"
+    want=
+    while read -r name tag number; do
+        want="$want./$name/!-$tag.zip "
+        first=$(unzip -p "$store/OUTBOX/$name/!-$tag.zip" 2>/dev/null | tr -d '\r' | sed -n 2p)
+        [ "$first" = "message $number" ] || problems="$problems; OUTBOX/$name/!-$tag.zip holds '$first', not message $number"
+    done <"$scratch/round.list"
+    got=$(files "$store/OUTBOX")
+    [ "$got" = "$want" ] || problems="$problems; OUTBOX holds $got"
+    count=$(wc -l <"$scratch/round.list")
+    if [ -z "$problems" ]; then
+        pass "round $round: three scripts at once served each of $count requests once, each answer its own"
+    else
+        fail "round $round (seed $seed):$problems"
+    fi
+    round=$((round + 1))
+done
 
 echo "$failures failed"
 [ $failures -eq 0 ]
