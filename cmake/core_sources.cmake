@@ -29,11 +29,12 @@ set(PLATFORM_RUNTIME_SOURCES
   platform/runtime/text_file.cpp)
 # The two ends of a run and the callbacks the seam calls up into, also in
 # platform/runtime: every program has them, whatever else of the core it
-# uses. They record and restore the vectors, and keep and report the code
-# of a failed file operation.
+# uses. They record and restore the vectors, keep and report the code of a
+# failed file operation, and give back the run's turn.
 set(PROGRAM_END_SOURCES
   platform/runtime/interrupt_vectors.cpp
-  platform/runtime/program_stop.cpp)
+  platform/runtime/program_stop.cpp
+  platform/runtime/turn.cpp)
 # The request service.
 set(SERVICE_SOURCES
   service/packing.cpp

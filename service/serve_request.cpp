@@ -5,6 +5,7 @@
 #include "runtime/interrupt_vectors.h"
 #include "packing.h"
 #include "runtime/program_stop.h"
+#include "seam/dos_codes.h"
 #include "text/path_characters.h"
 #include "report.h"
 #include "server_settings.h"
@@ -39,9 +40,13 @@ static const char* formTurnDirectory(TextSpan outputDir)
     return turnDirectory;
 }
 
-static void awaitOutputTurn(TextSpan outputDir)
+// A directory that is not there gives no turn, and the report's create in
+// it stops the run before anything is written; any other failure to take
+// the turn is the run's stop, as a file operation's.
+static uint16_t awaitOutputTurn(TextSpan outputDir)
 {
-    dosAwaitTurn(formTurnDirectory(outputDir));
+    uint16_t code = dosAwaitTurn(formTurnDirectory(outputDir));
+    return code == codeFileNotFound || code == codePathNotFound ? 0 : code;
 }
 
 void serveRequest()
@@ -50,7 +55,8 @@ void serveRequest()
     if (argumentCount() != 1)
         endProgram(0);
     readServerSettings(workFile, settings);
-    awaitOutputTurn(span(settings.outputDir));
+    raiseIoFailure(awaitOutputTurn(span(settings.outputDir)));
+    stopOnIoFailure();
     readServiceRequest(requestFile, argumentText(1), request);
     formReportName(span(settings.outputDir), span(request.requesterTag), reportName);
     writeReport(reportFile, workFile, span(reportName), span(settings.messageRoot), request);

@@ -32,7 +32,6 @@ set(DOS_COMPILE_FLAGS
 set(DOS_TARGET_SOURCES
     ${DOS_TARGET_DIR}/start.S
     ${DOS_TARGET_DIR}/child_program.cpp
-    ${DOS_TARGET_DIR}/clock.cpp
     ${DOS_TARGET_DIR}/console.cpp
     ${DOS_TARGET_DIR}/current_directory.cpp
     ${DOS_TARGET_DIR}/dos_call.cpp
@@ -42,6 +41,7 @@ set(DOS_TARGET_SOURCES
     ${DOS_TARGET_DIR}/program_entry.cpp
     ${DOS_TARGET_DIR}/program_segment.cpp
     ${DOS_TARGET_DIR}/same_file.cpp
+    ${DOS_TARGET_DIR}/turn_facts.cpp
     ${DOS_TARGET_DIR}/vectors.cpp)
 
 # add_dos_executable(NAME OUTPUT SOURCES...): target NAME builds the file

@@ -10,16 +10,6 @@ extern "C" {
 [[noreturn]] DOS_ASSEMBLY_LINKAGE void dosBreakTrap(uint32_t place);
 }
 
-// DOS runs one program at a time: no other run can be under way.
-uint16_t dosAwaitTurn(const char*)
-{
-    return 0;
-}
-
-void dosEndTurn()
-{
-}
-
 void dosEnterProgram()
 {
     programMain();

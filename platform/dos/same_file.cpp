@@ -1,4 +1,4 @@
-// Whether two names are one file (60h), and the archive's turn.
+// Whether two names are one file (60h).
 #include "seam/dos.h"
 #include "seam/dos_codes.h"
 #include "dos_target.h"
@@ -49,11 +49,5 @@ uint16_t dosSameFile(const char* first, const char* second, bool* same)
     while (i + 1 < trueNameSize && firstName[i] == secondName[i] && firstName[i] != 0)
         ++i;
     *same = firstName[i] == secondName[i];
-    return 0;
-}
-
-// DOS runs one program at a time: no other can be changing the archive.
-uint16_t dosAwaitArchiveTurn(const char*)
-{
     return 0;
 }

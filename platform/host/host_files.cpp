@@ -276,11 +276,6 @@ uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time)
     return 0;
 }
 
-void dosCurrentDateTime(uint16_t* date, uint16_t* time)
-{
-    packDosDateTime(::time(nullptr), date, time);
-}
-
 uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
 {
     uint16_t injected;

@@ -43,8 +43,10 @@ static void writeRuntimeError(uint8_t code, const void* place)
 }
 
 // Files are neither flushed nor closed: the end of the process closes them.
+// The turn is given back at every end.
 void stopProgram(uint16_t code, const void* place)
 {
+    dosEndTurn();
     restoreVectors();
     writeRuntimeError(static_cast<uint8_t>(code), place);
     dosTerminate(static_cast<uint8_t>(code));
@@ -52,6 +54,7 @@ void stopProgram(uint16_t code, const void* place)
 
 void endProgram(uint16_t code)
 {
+    dosEndTurn();
     restoreVectors();
     dosTerminate(static_cast<uint8_t>(code));
 }

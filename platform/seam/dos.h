@@ -62,8 +62,6 @@ uint16_t dosFileAttributes(const char* path, uint8_t* attributes);
 uint16_t dosMakeDirectory(const char* path);
 // 3Ah: removes an empty directory; 5 when it is not empty or not one.
 uint16_t dosRemoveDirectory(const char* path);
-// 2Ah and 2Ch: the date and time now, packed as 5700h gives a file's.
-void dosCurrentDateTime(uint16_t* date, uint16_t* time);
 
 // 19h: 0 is A.
 uint8_t dosCurrentDrive();
@@ -91,6 +89,9 @@ uint8_t dosEnvironmentByte(uint16_t offset);
 
 // 06h: one character to standard output.
 void dosConsoleOutput(uint8_t character);
+// 40h on handle 2: the NUL-terminated text to standard error, as far as it
+// takes it.
+void dosErrorOutput(const char* text);
 // 4Ch
 [[noreturn]] void dosTerminate(uint8_t code);
 

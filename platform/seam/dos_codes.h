@@ -17,6 +17,7 @@ enum : uint16_t {
     codeNotEnoughMemory = 8,
     codeBadEnvironment = 10,
     codeInvalidDrive = 15,
+    codeSharingViolation = 32,
     codeLockViolation = 33,
     codeFileExists = 80,
 

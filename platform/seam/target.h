@@ -52,4 +52,40 @@ InterruptVector dosOwnHandler(uint8_t number);
 // start of the program's image: the same on every run of one build.
 void dosCodeLocation(const void* place, uint16_t* segment, uint16_t* offset);
 
+// What the turn on a directory (seam/dos.h, runtime/turn.cpp) asks of the
+// target beside the DOS functions.
+enum : uint16_t { turnTokenLength = 16 };
+typedef char TurnToken[turnTokenLength + 1];
+// A token that no other holder's is: 16 of the digits 0 to 9 and A to F.
+void dosNewTurnToken(TurnToken token);
+// This process as a turn's record names its holder ("HOST boot-id pid" on
+// the host, "DOS" on DOS), cut to capacity with its NUL.
+void dosTurnHolder(char* holder, uint16_t capacity);
+// Whether the holder a record names has ended, as far as this target can
+// tell: the host tells for a process of its own boot; false for any other.
+bool dosTurnHolderEnded(const char* holder);
+// The token of the turn that an ancestor of this process holds, handed
+// down to it; false when it was started inside none.
+bool dosAncestorTurnToken(TurnToken token);
+// Hands the token of the turn this process holds down to the programs it
+// starts (and theirs); the empty text hands none.
+void dosHandDownTurnToken(const char* token);
+// The target's own lock beside the directory !TURN, for the programs that
+// run on it alone: 0 when it is this process's (its ancestor's included),
+// or when there is none to take; codeSharingViolation while another
+// process holds it, and dosWaitTurnDirectory then waits for it (false when
+// a break ended the wait); codeLockViolation when the process cannot tell
+// whether the lock it finds held is its ancestor's; another code when the
+// directory cannot be opened. dosUnlockTurnDirectory gives back what this
+// process took, and leaves an ancestor's.
+uint16_t dosLockTurnDirectory(const char* directory, bool ancestorTurn);
+bool dosWaitTurnDirectory();
+void dosUnlockTurnDirectory();
+// Seconds by a clock of this process's own, for how long a turn has been
+// seen: it may start anywhere, and only goes forward.
+uint32_t dosTurnClock();
+// Waits a moment between two looks at a turn another holds: a tick of the
+// timer on DOS. False when a break came and the wait is to end.
+bool dosPauseForTurn();
+
 #endif

@@ -32,7 +32,8 @@ from scenarios import SCENARIOS  # noqa: E402
 from scenario import Expect, Scenario  # noqa: E402
 import tree  # noqa: E402
 
-BLOCK_LIMIT = 16 * 1024
+# Code, data and stack, the turn between nodes among them.
+BLOCK_LIMIT = 20 * 1024
 STACK_SIZE = 2048
 # What the stack must keep free beyond the mark: a hardware interrupt or a
 # DOS call can push its frame at any moment of the run.

@@ -279,17 +279,18 @@ def numbered_store(site, zipmove, numbers):
 
 def runs_at_once(reqsrv, zipmove, scratch):
     """24 runs started at once in one store take turns: every one ends 0
-    with nothing shown, every request is erased, and the archive holds one
-    whole report, that of one of the runs."""
+    with nothing on standard output and on standard error at most the one
+    line that says it waited, every request is erased, and the archive
+    holds one whole report, that of one of the runs."""
     site = os.path.join(scratch, "together")
     numbers = range(11, 35)
     lines = numbered_store(site, zipmove, numbers)
-    runs = [tree.start(reqsrv, ["REQ%02d.TXT" % number], site, stderr=subprocess.STDOUT) for number in numbers]
+    runs = [tree.start(reqsrv, ["REQ%02d.TXT" % number], site, stderr=subprocess.PIPE) for number in numbers]
     problems = []
     for number, child in zip(numbers, runs):
-        out, _ = child.communicate(timeout=120)
-        if child.returncode != 0 or out != b"":
-            problems.append("run %d ended %d showing %r" % (number, child.returncode, out[:200]))
+        out, err = child.communicate(timeout=120)
+        if child.returncode != 0 or out != b"" or err not in (b"", b"Waiting for the turn C:\\OUT\\!TURN\r\n"):
+            problems.append("run %d ended %d showing %r and %r" % (number, child.returncode, out[:200], err[:200]))
     left = sorted(name for name in os.listdir(site) if name.startswith("REQ"))
     if left:
         problems.append("requests left: %s" % " ".join(left))

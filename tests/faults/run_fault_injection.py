@@ -142,6 +142,9 @@ STOP_PLACES = [
     ("!-ABC", "write", "report.cpp", r"(writeText|endLine|closeFile)\(report\b|copyWholeLines\(messageFile, report\b"),
     ("!-ABC", "close", "report.cpp", r"closeFile\(report\)"),
     ("!-ABC.ZIP", "delete", "packing.cpp", r"eraseFile\(archiveFile\)"),
+    # The turn's record, written as the run takes the output directory's turn.
+    ("!TURN\\WHO", "write", "serve_request.cpp", r"awaitOutputTurn\("),
+    ("!TURN\\WHO", "close", "serve_request.cpp", r"awaitOutputTurn\("),
 ]
 
 
@@ -152,8 +155,8 @@ def files_of_calls(calls):
     opened = []
     files = []
     for function, path in calls:
-        if function in ("open", "create"):
-            opened.append((function, path))
+        if function in ("open", "create", "create new"):
+            opened.append(("create" if function == "create new" else function, path))
         if path or function not in ("read", "write", "close"):
             files.append(path)
             continue
@@ -303,6 +306,23 @@ def check_query(job_report, before, after, done, call):
     return problems
 
 
+def gives_back_turn(calls, files, index):
+    """Whether call index (from 1) is one of the turn's, once the request is
+    erased: the run has done its work, and only gives the turn back. A
+    failure there may leave the turn, which the next run takes over."""
+    erased = next((i for i, call in enumerate(calls, 1) if call[0] == "delete" and call[1] == "REQ.TXT"), None)
+    return erased is not None and index > erased and "!TURN" in files[index - 1].upper()
+
+
+def check_giving_back(job_report, before, after, done, call):
+    """A failed call of the give-back changes nothing of what the run did."""
+    problems = check_query(job_report, before, after, done, call)
+    left = sorted(name for name in after if name.startswith("OUT/") and name not in ("OUT/!-ABC.zip", "OUT/!-ABC"))
+    if any(not name.startswith("OUT/!TURN/") for name in left):
+        problems.append("the output directory holds more than the turn: %s" % " ".join(left))
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--reqsrv", required=True, help="the fault-injection build")
@@ -323,12 +343,15 @@ def main():
             failed += 1
             continue
         calls_covered += len(calls)
+        files = files_of_calls(calls)
         for index, call in enumerate(calls, 1):
             codes = FILE_OPERATIONS.get(call[0]) or QUERIES.get(call[0]) or []
             for code in codes:
                 root, before, after, done, _ = runner.run(scenario, index, code)
                 tree.remove(root)
-                if call[0] in FILE_OPERATIONS:
+                if gives_back_turn(calls, files, index):
+                    problems = check_giving_back(job_report, before, after, done, call)
+                elif call[0] in FILE_OPERATIONS:
                     problems = check_stop(job_report, before, after, done, code, index, calls, places, sources)
                 else:
                     problems = check_query(job_report, before, after, done, call)

@@ -25,6 +25,7 @@ import argparse
 import fcntl
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -121,7 +122,7 @@ def snapshot(root, leave_out):
     for folder, dirs, names in os.walk(root):
         for name in dirs + names:
             path = os.path.join(folder, name)
-            if path in leave_out or os.path.dirname(path) in leave_out:
+            if path in leave_out or any(path.startswith(folder + os.sep) for folder in leave_out):
                 continue
             if os.path.islink(path):
                 seen[path] = ("link", os.readlink(path))
@@ -164,7 +165,7 @@ class Run:
         cwd = os.path.dirname(self.path)
         env = tree.environment(cwd, drives="C=" + store.drive, path="C:\\UTIL")
         self.process = subprocess.Popen([reqsrv, self.name], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def kill(self, number):
         if self.process.poll() is None:
@@ -212,14 +213,40 @@ def kill_while_packing(run, delay, number):
         time.sleep(0.0005)
 
 
+WAITING = re.compile(rb"Waiting for the turn [^\r\n]*!TURN(, held by HOST \S+ \d+)?\r\n")
+TAKING_OVER = re.compile(rb"Taking over the dead turn [^\r\n]*!TURN, held by HOST \S+ \d+\r\n")
+
+
+def said_only_turn_lines(err):
+    """What a run may say on standard error: once that it waits, and once
+    that it takes over the turn of a run killed outright."""
+    rest = WAITING.sub(b"", err, count=1)
+    return TAKING_OVER.sub(b"", rest, count=1) == b""
+
+
+def dead_turn_left(store, runs):
+    """A turn left in the output directory: only a run killed outright may
+    leave one, its record naming that run's process, which is gone."""
+    turn = os.path.join(store.out, "!TURN")
+    if not os.path.lexists(turn):
+        return []
+    record = os.path.join(turn, "WHO")
+    content = tree.read(record) if os.path.isfile(record) else b""
+    match = re.fullmatch(rb"[0-9A-F]{16} HOST \S+ (\d+)\r\n", content)
+    killed = {run.process.pid for run in runs if run.signal == signal.SIGKILL}
+    if not match or int(match.group(1)) not in killed or sorted(os.listdir(turn)) != ["WHO"]:
+        return ["the output directory holds a turn no killed run left: %r %r" % (os.listdir(turn), content)]
+    return []
+
+
 def check_round(store, runs, before, outside_before):
     problems = []
     for run in runs:
-        out, _ = run.process.communicate(timeout=60)
+        out, err = run.process.communicate(timeout=60)
         code = run.process.returncode
         gone = not os.path.exists(run.path)
-        if run.signal is None and (code != 0 or out != b""):
-            problems.append("%s (not killed) ended %d showing %r" % (run.name, code, out[:200]))
+        if run.signal is None and (code != 0 or out != b"" or not said_only_turn_lines(err)):
+            problems.append("%s (not killed) ended %d showing %r and %r" % (run.name, code, out[:200], err[:300]))
         if not gone and tree.read(run.path) != run.request:
             problems.append("%s was changed" % run.name)
         if not gone and code == 0:
@@ -227,7 +254,8 @@ def check_round(store, runs, before, outside_before):
         run.served = gone
     if not wait_for_turn(store.out):
         return problems + ["a packer still held the turn a minute after its run ended"]
-    names = set(os.listdir(store.out))
+    problems += dead_turn_left(store, runs)
+    names = set(os.listdir(store.out)) - {"!TURN"}
     for tag in sorted({run.tag for run in runs}):
         group = [run for run in runs if run.tag == tag]
         report_name = "!-" + tag.decode()
@@ -278,8 +306,10 @@ def run_seed(reqsrv, zipmove, seed):
     try:
         store = Store(root, zipmove)
         for round_number in range(ROUNDS):
+            # A dead turn stays for the round's runs to take over.
             for name in os.listdir(store.out):
-                os.remove(os.path.join(store.out, name))
+                if name != "!TURN":
+                    os.remove(os.path.join(store.out, name))
             runs, kills = plan_round(rng, store, round_number * 100)
             os.symlink(os.path.join(store.outside, "TARGET"), os.path.join(store.out, "!-LNK"))
             for run in runs:

@@ -368,9 +368,70 @@ uint16_t dosSameFile(const char* first, const char* second, bool* same)
     return 0;
 }
 
-uint16_t dosAwaitArchiveTurn(const char*)
+// One program at a time: the disk holds no directories to make, so a turn
+// is never taken, and every fact of the turn tells of no other holder.
+uint16_t dosMakeDirectory(const char*)
+{
+    return codePathNotFound;
+}
+
+uint16_t dosRemoveDirectory(const char*)
+{
+    return codePathNotFound;
+}
+
+uint32_t dosTurnClock()
 {
     return 0;
+}
+
+void dosErrorOutput(const char*)
+{
+}
+
+void dosNewTurnToken(TurnToken token)
+{
+    for (uint16_t i = 0; i < turnTokenLength; ++i)
+        token[i] = '0';
+    token[turnTokenLength] = 0;
+}
+
+void dosTurnHolder(char* holder, uint16_t)
+{
+    holder[0] = 0;
+}
+
+bool dosTurnHolderEnded(const char*)
+{
+    return false;
+}
+
+bool dosAncestorTurnToken(TurnToken)
+{
+    return false;
+}
+
+void dosHandDownTurnToken(const char*)
+{
+}
+
+uint16_t dosLockTurnDirectory(const char*, bool)
+{
+    return 0;
+}
+
+bool dosWaitTurnDirectory()
+{
+    return true;
+}
+
+void dosUnlockTurnDirectory()
+{
+}
+
+bool dosPauseForTurn()
+{
+    return true;
 }
 
 uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* position)

@@ -636,6 +636,24 @@ class InjectedFaults(Scratch):
         self.assertEqual(self.unzip_member(archive, "a.txt"), self.OLD["a.txt"])
         self.assertEqual(self.unzip_member(archive, "report"), self.NEW)
 
+    def assert_turn_taken_over(self, left, calls, call):
+        """Only a failure in giving the turn back may leave it: the next
+        run takes it over at once, its holder gone, and gives it back."""
+        self.assertEqual({name for name in left if not name.startswith("!TURN/")}, {"pack.zip"})
+        given_back = [i for i, line in enumerate(calls, 1) if line.split("\t")[1] == "delete"
+                      and line.split("\t")[2] == "report"]
+        self.assertTrue(given_back and call > given_back[0], (call, calls[call - 1]))
+        write_bytes(self.path("next"), b"next")
+        done = subprocess.run([ZIPMOVE, "-m", "pack", "next"], cwd=self.root, capture_output=True, timeout=120,
+                              env={"REQSRV_DRIVES": "C=" + self.root, "REQSRV_TURN_AGE": "1"})
+        self.assertEqual(done.returncode, 0, done.stdout)
+        self.assertIn(b"Taking over the dead turn", done.stderr)
+        self.assertEqual(self.folder_listing(), {"pack.zip"})
+        self.assertFalse(os.path.lexists(self.path("!TURN")))
+        self.assertEqual(sorted(self.names_in(self.path("pack.zip"))), ["a.txt", "next", "report"])
+        os.remove(self.path("pack.zip"))
+        self.make_zip(self.path("pack.zip"), {"a.txt": self.OLD["a.txt"], "report": self.NEW})
+
     def test_every_failing_call(self):
         if FAULTS is None:
             self.skipTest("needs the fault-injecting build")
@@ -652,6 +670,9 @@ class InjectedFaults(Scratch):
                 code, out, _ = self.run_failing(call)
                 outcomes.add(code)
                 left = self.folder_listing()
+                if code == 0 and (left != {"pack.zip"} or os.path.lexists(self.path("!TURN"))):
+                    self.assert_turn_taken_over(left, calls, call)
+                    left = self.folder_listing()
                 if code == 0:
                     self.assertEqual(left, {"pack.zip"})
                     self.assert_new_archive(self.path("pack.zip"))

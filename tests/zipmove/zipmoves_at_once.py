@@ -89,6 +89,10 @@ class AtOnce(Folder):
         temporaries = {name for name in left if name.startswith("A.$")}
         hard_killed = sum(1 for name in names if codes[name] == -signal.SIGKILL)
         self.assertLessEqual(len(temporaries), hard_killed, (where, temporaries, codes))
+        # Only a run killed outright leaves its turn, for the next to take over.
+        if "!TURN" in left:
+            self.assertGreater(hard_killed, 0, (where, codes))
+            left.discard("!TURN")
         self.assertEqual(left - temporaries - set(names) - {"A.zip"}, set(), where)
         self.assertTrue("A.zip" in left or not stored, where)
         if "A.zip" in left:

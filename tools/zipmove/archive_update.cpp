@@ -405,7 +405,15 @@ PackFailure buildArchive(PackRequest& request)
 PackFailure packFile(PackRequest& request, ArchiveProblem* problem)
 {
     resetState();
-    dosAwaitArchiveTurn(request.archive);
+    // A folder that is not there gives no turn, and the archive's own open
+    // or create then says what is wrong; after a break the next file call
+    // takes it up. Any other failure leaves the run without a turn, and so
+    // without the right to change the archive.
+    uint16_t turn = dosAwaitArchiveTurn(request.archive);
+    if (turn == codeLockViolation)
+        return PackFailure::turnNotHeld;
+    if (turn != 0 && turn != codeFileNotFound && turn != codePathNotFound && turn != codeBreak)
+        return PackFailure::turnUnavailable;
     PackFailure failure = buildArchive(request);
     if (failure != PackFailure::none) {
         *problem = state.problem;

@@ -11,6 +11,10 @@
 
 enum class PackFailure : uint8_t {
     none,
+    // Started inside a turn that the archive's folder does not hold.
+    turnNotHeld,
+    // The folder's turn cannot be taken (its record cannot be written).
+    turnUnavailable,
     // The archive and the file are one file, under whatever names.
     archiveIsFile,
     fileUnreadable,

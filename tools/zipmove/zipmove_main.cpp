@@ -18,11 +18,14 @@
 //   2  FILE cannot be read, changed while it was read, or is 2 GiB or more
 //   3  the existing archive cannot be read or is not a usable ZIP archive
 //   4  the new archive cannot be written (disk full, too large, too many
-//      entries, no access, no free temporary name)
+//      entries, no access, no free temporary name), or the turn on its
+//      folder cannot be taken
 //   5  the new archive cannot take the old one's place; when the old one
 //      is already gone, the new one keeps the temporary name
 //   6  FILE is stored, but cannot be removed
 //   7  there is not enough memory for the compressor
+//   8  the run was started inside a turn (zipmove --turn, or a parent that
+//      holds one) that the archive's folder does not hold
 // With every code but 0 and 6 the archive and FILE are as they were,
 // except for code 5 with the temporary name, and one line tells why.
 #include "archive_update.h"
@@ -56,7 +59,15 @@ enum : uint8_t {
     exitArchiveNotReplaced = 5,
     exitFileNotRemoved = 6,
     exitOutOfMemory = 7,
+    exitTurnNotHeld = 8,
 };
+
+// Every end gives the archive's turn back.
+[[noreturn]] void end(uint8_t code)
+{
+    dosEndTurn();
+    dosTerminate(code);
+}
 
 [[noreturn]] void stop(uint8_t code, const char* text, const char* name, const char* detail = "")
 {
@@ -67,14 +78,18 @@ enum : uint8_t {
         writeCharacters(detail);
     }
     writeCharacters("\r\n");
-    dosTerminate(code);
+    end(code);
 }
 
 [[noreturn]] void report(PackFailure failure, ArchiveProblem problem)
 {
     switch (failure) {
     case PackFailure::none:
-        dosTerminate(exitStored);
+        end(exitStored);
+    case PackFailure::turnUnavailable:
+        stop(exitArchiveUnwritable, "zipmove: cannot take the turn on the folder of ", request.archive);
+    case PackFailure::turnNotHeld:
+        stop(exitTurnNotHeld, "zipmove: started inside a turn that its folder does not hold: ", request.archive);
     case PackFailure::archiveIsFile:
         stop(exitUsage, "zipmove: the archive is the file itself: ", request.archive);
     case PackFailure::fileUnreadable:
@@ -101,7 +116,7 @@ enum : uint8_t {
     case PackFailure::fileNotRemoved:
         stop(exitFileNotRemoved, "zipmove: stored, but cannot remove ", request.file);
     }
-    dosTerminate(exitArchiveUnwritable);
+    end(exitArchiveUnwritable);
 }
 
 } // namespace

@@ -1,0 +1,361 @@
+// Turns on a directory, the same on every target and between them: the turn
+// is the directory !TURN made in it (39h, mkdir), which only one program can
+// make, on DOS, on a network drive, in DOSBox over a host folder and on the
+// host alike. Its record, the file WHO inside it, made new (5Bh, O_EXCL),
+// holds one line: the holder's token, 16 hexadecimal digits, and who it is
+// ("HOST boot-id pid" or "DOS"). The holder gives the turn back by erasing
+// the record and the directory. A program started by the holder, or by a
+// program the holder started, gets the token from the target (the host's
+// environment, the DOS parent chain) and finds it in the record: the turn
+// is its own, and it neither waits nor gives it back.
+//
+// A holder that died leaves its turn behind. It is taken over with a line
+// on standard error: at once when the target can tell that the holder has
+// ended (a host process of this boot that is gone), else once this run has
+// seen the same record for REQSRV_TURN_AGE seconds (300 when unset); a
+// directory with no record (its maker died before writing one) once it has
+// seen it so for 10 seconds, or the age when that is less. A taker first
+// makes the file NEW in the directory, new: of several that find one dead
+// turn, one goes on, and the others wait for its record. A NEW left by a
+// taker that died is erased after twice the age.
+#include "seam/dos.h"
+#include "seam/dos_codes.h"
+
+#include "text/path_characters.h"
+
+namespace {
+
+enum class TurnState : uint8_t {
+    none,
+    // The directory is being made: what is made is this run's own.
+    making,
+    held,
+    ancestors,
+};
+
+enum : uint16_t {
+    recordCapacity = 96,
+    holderCapacity = 64,
+    defaultAge = 300,
+    noRecordLimit = 10,
+};
+
+TurnState state;
+// The turn's directory, and behind it the name of a file in it.
+char turnPath[targetPathLimit + 1];
+uint16_t turnLength;
+TurnToken ownToken;
+TurnToken otherToken;
+char ownHolder[holderCapacity];
+// The record as last read, whether it was a whole one, and whether the
+// failure to read one said that there is none.
+char recordBytes[recordCapacity];
+bool recordFound;
+bool recordMissing;
+// The token of the record this run watches (all zero for none), and since
+// when, by the target's clock.
+TurnToken watched;
+const TurnToken noToken = {};
+bool watching;
+uint16_t watchedSince;
+bool waitSaid;
+
+// The turn's directory alone, or a file in it.
+const char* turnFile(const char* name)
+{
+    uint16_t length = turnLength;
+    while (*name != 0 && length < targetPathLimit)
+        turnPath[length++] = *name++;
+    turnPath[length] = 0;
+    return turnPath;
+}
+
+bool formTurnPath(const char* directory)
+{
+    uint16_t length = 0;
+    for (; directory[length] != 0; ++length) {
+        if (length >= targetPathLimit)
+            return false;
+        turnPath[length] = directory[length];
+    }
+    if (length > 0 && !endsDirectoryOrDrive(turnPath[length - 1]))
+        turnPath[length++] = '\\';
+    const char name[] = "!TURN";
+    // Room for the directory's name and "\WHO" behind it.
+    if (length + sizeof name + 3 > targetPathLimit)
+        return false;
+    for (char letter : name)
+        turnPath[length++] = letter;
+    turnLength = static_cast<uint16_t>(length - 1);
+    return true;
+}
+
+bool sameToken(const char* first, const char* second)
+{
+    for (uint16_t i = 0; i < turnTokenLength; ++i)
+        if (first[i] != second[i])
+            return false;
+    return true;
+}
+
+void copyToken(char* to, const char* from)
+{
+    for (uint16_t i = 0; i <= turnTokenLength; ++i)
+        to[i] = from[i];
+    to[turnTokenLength] = 0;
+}
+
+// One line: what, the turn's directory, the holder the record names.
+void sayAboutTurn(const char* what)
+{
+    dosErrorOutput(what);
+    dosErrorOutput(turnFile(""));
+    if (recordFound) {
+        dosErrorOutput(", held by ");
+        dosErrorOutput(recordBytes + turnTokenLength + 1);
+    }
+    dosErrorOutput("\r\n");
+}
+
+// REQSRV_TURN_AGE in seconds, read from the environment block; a value
+// that is no number below 32,768 counts as unset.
+uint16_t turnAge()
+{
+    const char key[] = "REQSRV_TURN_AGE=";
+    uint16_t offset = 0;
+    while (dosEnvironmentByte(offset) != 0) {
+        uint16_t i = 0;
+        while (key[i] != 0 && dosEnvironmentByte(static_cast<uint16_t>(offset + i)) == static_cast<uint8_t>(key[i]))
+            ++i;
+        offset = static_cast<uint16_t>(offset + i);
+        if (key[i] == 0) {
+            uint16_t age = 0;
+            uint8_t digits = 0;
+            for (uint8_t digit; (digit = dosEnvironmentByte(offset)) >= '0' && digit <= '9'; ++offset, ++digits)
+                age = static_cast<uint16_t>(age * 10 + (digit - '0'));
+            return digits > 0 && digits < 5 && dosEnvironmentByte(offset) == 0 ? age : static_cast<uint16_t>(defaultAge);
+        }
+        while (dosEnvironmentByte(offset) != 0)
+            ++offset;
+        ++offset;
+    }
+    return defaultAge;
+}
+
+bool isHexDigit(char character)
+{
+    return (character >= '0' && character <= '9') || (character >= 'A' && character <= 'F');
+}
+
+// Reads the record into recordBytes: found only when it holds a whole line
+// of a token and a holder, then made the token, a NUL, the holder. A record
+// that cannot be read is none, for now.
+void readRecord()
+{
+    recordFound = false;
+    DosHandle handle = 0;
+    uint16_t opened = dosOpenForReading(turnFile("\\WHO"), &handle);
+    recordMissing = opened == codeFileNotFound || opened == codePathNotFound;
+    if (opened != 0)
+        return;
+    uint16_t count = 0;
+    uint16_t read = dosRead(handle, recordBytes, recordCapacity - 1, &count);
+    (void)dosClose(handle);
+    if (read != 0 || count < turnTokenLength + 2 || recordBytes[turnTokenLength] != ' ')
+        return;
+    for (uint16_t i = 0; i < turnTokenLength; ++i)
+        if (!isHexDigit(recordBytes[i]))
+            return;
+    recordBytes[turnTokenLength] = 0;
+    // Only a line that is ended is whole.
+    for (uint16_t i = turnTokenLength + 1; i < count; ++i) {
+        if (recordBytes[i] == '\r') {
+            recordBytes[i] = 0;
+            recordFound = true;
+            return;
+        }
+    }
+}
+
+// Writes this run's record, made new: 80 when another's is there already.
+uint16_t writeRecord()
+{
+    DosHandle handle = 0;
+    if (uint16_t code = dosCreateNew(turnFile("\\WHO"), &handle))
+        return code;
+    uint16_t length = 0;
+    for (uint16_t i = 0; i < turnTokenLength; ++i)
+        recordBytes[length++] = ownToken[i];
+    recordBytes[length++] = ' ';
+    for (uint16_t i = 0; ownHolder[i] != 0; ++i)
+        recordBytes[length++] = ownHolder[i];
+    recordBytes[length++] = '\r';
+    recordBytes[length++] = '\n';
+    uint16_t count = 0;
+    uint16_t written = dosWrite(handle, recordBytes, length, &count);
+    uint16_t closed = dosClose(handle);
+    if (written == 0 && count != length)
+        written = codeDiskFull;
+    if (written == 0)
+        written = closed;
+    if (written != 0)
+        (void)dosDelete(turnPath);
+    return written;
+}
+
+void becomeHolder()
+{
+    state = TurnState::held;
+    dosHandDownTurnToken(ownToken);
+}
+
+// Takes over the turn whose record (the watched token) or lack of one this
+// run has found dead: true when it is this run's now.
+bool takeOver(uint16_t watchedFor, uint16_t age)
+{
+    DosHandle handle = 0;
+    if (uint16_t made = dosCreateNew(turnFile("\\NEW"), &handle)) {
+        // Another taker is at work, or one died at it.
+        if (made == codeFileExists && watchedFor / 2 >= age)
+            (void)dosDelete(turnPath);
+        return false;
+    }
+    (void)dosClose(handle);
+    // Only the turn that was found dead is taken, not a record written since.
+    readRecord();
+    bool taken = false;
+    bool same = watched[0] == 0 ? !recordFound : recordFound && sameToken(recordBytes, watched);
+    if (same && (!recordFound || dosDelete(turnFile("\\WHO")) == 0)) {
+        sayAboutTurn("Taking over the dead turn ");
+        taken = writeRecord() == 0;
+        if (taken)
+            becomeHolder();
+    }
+    (void)dosDelete(turnFile("\\NEW"));
+    return taken;
+}
+
+// One look at the directory: 0 with the turn taken, codeSharingViolation
+// while another holds it, or the failure that leaves the run without one.
+uint16_t tryTurn(uint16_t age)
+{
+    state = TurnState::making;
+    uint16_t made = dosMakeDirectory(turnFile(""));
+    if (made == 0) {
+        uint16_t written = writeRecord();
+        if (written == 0) {
+            becomeHolder();
+            return 0;
+        }
+        state = TurnState::none;
+        // A taker that found the directory without a record has written
+        // one: the turn is its.
+        if (written == codeFileExists)
+            return codeSharingViolation;
+        (void)dosRemoveDirectory(turnFile(""));
+        return written;
+    }
+    state = TurnState::none;
+    // 5 with a directory there is another's turn; without one, the
+    // directory cannot be made.
+    uint8_t attributes = 0;
+    if (made != codeAccessDenied || dosFileAttributes(turnFile(""), &attributes) != 0 ||
+        (attributes & attributeDirectory) == 0)
+        return made;
+    readRecord();
+    const char* token = recordFound ? recordBytes : noToken;
+    // Seconds counted round 65,536, so that a difference is right across
+    // the count's end.
+    uint16_t now = static_cast<uint16_t>(dosTurnClock());
+    if (!watching || !sameToken(token, watched)) {
+        copyToken(watched, token);
+        watching = true;
+        watchedSince = now;
+    }
+    uint16_t watchedFor = static_cast<uint16_t>(now - watchedSince);
+    uint16_t limit = recordFound || age < noRecordLimit ? age : static_cast<uint16_t>(noRecordLimit);
+    bool dead = (recordFound && dosTurnHolderEnded(recordBytes + turnTokenLength + 1)) || watchedFor >= limit;
+    return dead && takeOver(watchedFor, age) ? 0 : codeSharingViolation;
+}
+
+} // namespace
+
+uint16_t dosAwaitTurn(const char* directory)
+{
+    if (state != TurnState::none)
+        return 0;
+    if (!formTurnPath(directory))
+        return codePathNotFound;
+    bool inherited = dosAncestorTurnToken(otherToken);
+    uint16_t locked = dosLockTurnDirectory(directory, inherited);
+    if (locked == codeSharingViolation) {
+        waitSaid = true;
+        recordFound = false;
+        sayAboutTurn("Waiting for the turn ");
+        if (!dosWaitTurnDirectory())
+            return codeBreak;
+    } else if (locked != 0) {
+        return locked;
+    }
+    if (inherited) {
+        readRecord();
+        if (recordFound && sameToken(recordBytes, otherToken)) {
+            state = TurnState::ancestors;
+            return 0;
+        }
+        dosUnlockTurnDirectory();
+        return codeLockViolation;
+    }
+    dosNewTurnToken(ownToken);
+    dosTurnHolder(ownHolder, holderCapacity);
+    uint16_t age = turnAge();
+    watching = false;
+    for (;;) {
+        uint16_t code = tryTurn(age);
+        if (code != codeSharingViolation) {
+            if (code != 0)
+                dosUnlockTurnDirectory();
+            return code;
+        }
+        if (!waitSaid) {
+            waitSaid = true;
+            sayAboutTurn("Waiting for the turn ");
+        }
+        if (!dosPauseForTurn())
+            return codeBreak;
+    }
+}
+
+// The directory of the archive: its name up to the last "\", "/" or ":".
+uint16_t dosAwaitArchiveTurn(const char* archive)
+{
+    static char directory[targetPathLimit + 1];
+    uint16_t length = 0;
+    uint16_t cut = 0;
+    for (; archive[length] != 0 && length < targetPathLimit; ++length) {
+        directory[length] = archive[length];
+        if (endsDirectoryOrDrive(archive[length]))
+            cut = static_cast<uint16_t>(length + 1);
+    }
+    directory[cut] = 0;
+    return dosAwaitTurn(directory);
+}
+
+// The record is erased while it is this run's own, or cannot be read (as
+// after a break on the host): a turn taken over from a run thought dead
+// stays with its taker.
+void dosEndTurn()
+{
+    TurnState was = state;
+    state = TurnState::none;
+    if (was == TurnState::held || was == TurnState::making) {
+        readRecord();
+        bool own = recordFound ? sameToken(recordBytes, ownToken) : !recordMissing;
+        if (own)
+            (void)dosDelete(turnFile("\\WHO"));
+        (void)dosRemoveDirectory(turnFile(""));
+        dosHandDownTurnToken("");
+    }
+    if (was != TurnState::none)
+        dosUnlockTurnDirectory();
+}
