@@ -8,7 +8,19 @@
 #      dotfile, a folder) go to FAILED without overwriting anything; the
 #      request folder is left empty (so the path unit is not started again
 #      at once); an answer left in OUT before the pass is kept;
-#   2. the README's shell loop serves a request dropped while it runs.
+#   2. the README's shell loop serves a request dropped while it runs;
+#   3. on stores of their own: names that reqsrv would read as another
+#      path, a wildcard or more than one word go to FAILED with their
+#      reason and the files they lead to stay whole; a packer's temporary
+#      file is never handed on; an OUT that is not INIT.SRV's output
+#      directory (and an INIT.SRV that cannot tell it) ends the script
+#      before anything is served, a link to the right folder is the right
+#      folder; a served request that left no answer ends the script with
+#      the rest of IN untouched; a store its user cannot write ends it
+#      at once, naming the folder and the user;
+#   4. three scripts at once over one IN, requests of one tag and of two,
+#      in random rounds (seed printed): each request served once, its
+#      answer its own.
 # The installed units are verified by the install test.
 # Usage: check_serve_requests.sh SOURCE-DIR REQSRV ZIPMOVE SCRATCH
 set -u
