@@ -17,7 +17,8 @@
 #      before anything is served, a link to the right folder is the right
 #      folder; a served request that left no answer ends the script with
 #      the rest of IN untouched; a store its user cannot write ends it
-#      at once, naming the folder and the user;
+#      at once, naming the folder and the user; a node's own folder with
+#      the store's folders given as absolute paths;
 #   4. three scripts at once over one IN, requests of one tag and of two,
 #      in random rounds (seed printed): each request served once, its
 #      answer its own.
@@ -324,6 +325,35 @@ else
         left_in IN './0001.TXT '
     done
 fi
+
+# 3.6. A node's own folder, as an operator lays out several: INIT.SRV and
+# the packer in NODE1, the store's IN, OUT and OUTBOX given as absolute
+# paths; an OUTBOX on no drive of the map ends the script before anything
+# is served.
+new_store nodes
+mkdir "$store/NODE1"
+printf '%s\r\n' '# node 1' 1 2 3 4 5 'C:\MSG\' 7 8 'C:\OUT\' >"$store/NODE1/INIT.SRV"
+mv "$store/PKZIP.EXE" "$store/NODE1/"
+request 0001.TXT 'Matti <@MATTI' 12
+mkdir "$scratch/offdrive"
+for outbox in "$scratch/offdrive" "$store/OUTBOX"; do
+    (cd "$store/NODE1" && REQSRV_DRIVES="C=$store" serve-requests "$store/IN" "$store/FAILED" "$store/OUT" "$outbox") \
+        >"$scratch/output" 2>"$scratch/errors"
+    status=$?
+    case $outbox in
+    "$scratch/offdrive")
+        [ $status -eq 2 ] && pass "an OUTBOX on no drive ends with 2" || fail "OUTBOX off the drives: ended with $status"
+        says "serve-requests: no drive of REQSRV_DRIVES holds $scratch/offdrive"
+        left_in IN './0001.TXT '
+        ;;
+    *)
+        [ $status -eq 0 ] && pass "a node's folder with the store's folders given whole ends with 0" ||
+            fail "node folder: ended with $status: $(cat "$scratch/errors")"
+        left_in OUTBOX './0001.TXT/!-MATTI.zip '
+        left_in IN ''
+        ;;
+    esac
+done
 
 # 4. Several serve-requests at once over one IN: each request is claimed by
 # one of them and served once, and its answer, handed on inside the turn,
