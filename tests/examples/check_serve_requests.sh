@@ -405,6 +405,8 @@ while [ $round -le $rounds ]; do
     done <"$scratch/round.list"
     got=$(files "$store/OUTBOX")
     [ "$got" = "$want" ] || problems="$problems; OUTBOX holds $got"
+    claims=$(ls "$store/OUTBOX" | grep '^claimed\.')
+    [ -z "$claims" ] || problems="$problems; claim folders left: $claims"
     count=$(wc -l <"$scratch/round.list")
     if [ -z "$problems" ]; then
         pass "round $round: three scripts at once served each of $count requests once, each answer its own"
