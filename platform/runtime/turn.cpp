@@ -12,12 +12,13 @@
 // A holder that died leaves its turn behind. It is taken over with a line
 // on standard error: at once when the target can tell that the holder has
 // ended (a host process of this boot that is gone), else once this run has
-// seen the same record for REQSRV_TURN_AGE seconds (300 when unset); a
-// directory with no record (its maker died before writing one) once it has
-// seen it so for 10 seconds, or the age when that is less. A taker first
-// makes the file NEW in the directory, new: of several that find one dead
-// turn, one goes on, and the others wait for its record. A NEW left by a
-// taker that died is erased after twice the age.
+// seen the same record for REQSRV_TURN_AGE seconds (300 when unset), or a
+// record that is not whole for 10 seconds (or the age when that is less).
+// A taker first makes the file NEW in the directory, new: of several that
+// find one dead turn, one goes on, and the others wait for its record; a
+// NEW seen for 10 seconds is one whose taker died, and is erased. The
+// directory without a record at all is no one's: the first program to
+// make the record in it, new, holds the turn.
 #include "seam/dos.h"
 #include "seam/dos_codes.h"
 
@@ -58,6 +59,9 @@ TurnToken watched;
 const TurnToken noToken = {};
 bool watching;
 uint16_t watchedSince;
+// Since when this run has found another taker's file NEW.
+bool takeWatching;
+uint16_t takeSince;
 bool waitSaid;
 
 // The turn's directory alone, or a file in it.
@@ -209,27 +213,37 @@ void becomeHolder()
     dosHandDownTurnToken(ownToken);
 }
 
-// Takes over the turn whose record (the watched token) or lack of one this
-// run has found dead: true when it is this run's now.
-bool takeOver(uint16_t watchedFor, uint16_t age)
+// Takes over the turn whose record (the watched token, or one not whole)
+// this run has found dead: true when it is this run's now.
+bool takeOver()
 {
     DosHandle handle = 0;
+    uint16_t now = static_cast<uint16_t>(dosTurnClock());
     if (uint16_t made = dosCreateNew(turnFile("\\NEW"), &handle)) {
-        // Another taker is at work, or one died at it.
-        if (made == codeFileExists && watchedFor / 2 >= age)
+        // Another taker is at work, for a moment, or one died at it.
+        if (made == codeFileExists && !takeWatching) {
+            takeWatching = true;
+            takeSince = now;
+        } else if (made == codeFileExists && static_cast<uint16_t>(now - takeSince) >= noRecordLimit) {
             (void)dosDelete(turnPath);
+            takeWatching = false;
+        }
         return false;
     }
+    takeWatching = false;
     (void)dosClose(handle);
     // Only the turn that was found dead is taken, not a record written since.
     readRecord();
     bool taken = false;
-    bool same = watched[0] == 0 ? !recordFound : recordFound && sameToken(recordBytes, watched);
-    if (same && (!recordFound || dosDelete(turnFile("\\WHO")) == 0)) {
+    bool same = recordFound ? sameToken(recordBytes, watched) : !recordMissing && watched[0] == 0;
+    if (same && dosDelete(turnFile("\\WHO")) == 0) {
         sayAboutTurn("Taking over the dead turn ");
+        state = TurnState::making;
         taken = writeRecord() == 0;
         if (taken)
             becomeHolder();
+        else
+            state = TurnState::none;
     }
     (void)dosDelete(turnFile("\\NEW"));
     return taken;
@@ -263,6 +277,18 @@ uint16_t tryTurn(uint16_t age)
         (attributes & attributeDirectory) == 0)
         return made;
     readRecord();
+    // A directory without a record is no one's yet: the record is made new,
+    // and whoever makes it first, its maker or another, holds the turn.
+    if (recordMissing) {
+        state = TurnState::making;
+        if (writeRecord() == 0) {
+            becomeHolder();
+            return 0;
+        }
+        state = TurnState::none;
+        return codeSharingViolation;
+    }
+    // A record that is not whole is watched as the token none has.
     const char* token = recordFound ? recordBytes : noToken;
     // Seconds counted round 65,536, so that a difference is right across
     // the count's end.
@@ -275,7 +301,7 @@ uint16_t tryTurn(uint16_t age)
     uint16_t watchedFor = static_cast<uint16_t>(now - watchedSince);
     uint16_t limit = recordFound || age < noRecordLimit ? age : static_cast<uint16_t>(noRecordLimit);
     bool dead = (recordFound && dosTurnHolderEnded(recordBytes + turnTokenLength + 1)) || watchedFor >= limit;
-    return dead && takeOver(watchedFor, age) ? 0 : codeSharingViolation;
+    return dead && takeOver() ? 0 : codeSharingViolation;
 }
 
 } // namespace

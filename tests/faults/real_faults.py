@@ -308,6 +308,53 @@ def runs_at_once(reqsrv, zipmove, scratch):
     return problems
 
 
+def inside_turn_command(reqsrv, zipmove, scratch):
+    """A script's turn (zipmove --turn OUT): a run inside it, started with
+    its standard input and output closed, serves its request at once, and
+    the script moves the answer out before a run outside, which waits
+    meanwhile, makes its own; a run whose turn is named but not held by
+    its output directory stops with 33 and touches nothing."""
+    site = os.path.join(scratch, "scripted")
+    numbers = [12, 13]
+    lines = numbered_store(site, zipmove, numbers)
+    os.makedirs(os.path.join(site, "GOT"))
+    env = tree.environment(site)
+    script = ('"$0" REQ12.TXT <&- >&- || exit 9; mv OUT/!-ABC.zip GOT/first.zip || exit 8; '
+              'while [ ! -e GO ]; do sleep 0.05; done')
+    inside = subprocess.Popen([zipmove, "--turn", "OUT", "sh", "-c", script, reqsrv], cwd=site, env=env,
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    problems = []
+    for _ in range(2000):
+        if os.path.exists(os.path.join(site, "GOT", "first.zip")) or inside.poll() is not None:
+            break
+        time.sleep(0.01)
+    outside = tree.start(reqsrv, ["REQ13.TXT"], site, stderr=subprocess.PIPE)
+    time.sleep(0.4)
+    if outside.poll() is not None:
+        problems.append("the run outside did not wait for the script's turn (ended %d)" % outside.returncode)
+    with open(os.path.join(site, "GO"), "w"):
+        pass
+    out, err = inside.communicate(timeout=60)
+    if inside.returncode != 0 or out != b"" or err != b"":
+        problems.append("the script's turn ended %d showing %r and %r" % (inside.returncode, out, err))
+    out, err = outside.communicate(timeout=60)
+    if outside.returncode != 0 or out != b"" or err != b"Waiting for the turn C:\\OUT\\!TURN\r\n":
+        problems.append("the run outside ended %d showing %r and %r" % (outside.returncode, out, err))
+    for name, number in [(os.path.join("GOT", "first.zip"), 12), (os.path.join("OUT", "!-ABC.zip"), 13)]:
+        content = subprocess.run(["unzip", "-p", os.path.join(site, name), "!-ABC"], capture_output=True).stdout
+        if content != entry(b"%06d" % number, *lines[number]):
+            problems.append("%s does not hold request %d's report (%d bytes)" % (name, number, len(content)))
+    with open(os.path.join(site, "REQ14.TXT"), "wb") as f:
+        f.write(request(numbers=b"12"))
+    named = tree.run(reqsrv, ["REQ14.TXT"], site, variables={"REQSRV_TURN": "0123456789ABCDEF"})
+    if named.returncode != 33 or not tree.ERROR_REPORT.fullmatch(named.stdout):
+        problems.append("a run inside a turn OUT does not hold ended %d showing %r" % (named.returncode, named.stdout))
+    if sorted(os.listdir(os.path.join(site, "OUT"))) != ["!-ABC.zip"] or not os.path.exists(
+            os.path.join(site, "REQ14.TXT")):
+        problems.append("the run inside a turn OUT does not hold touched the store")
+    return problems
+
+
 def turn_held_elsewhere(reqsrv, zipmove, scratch):
     """While another holds the output directory's turn, a run with one word waits
     without touching anything and serves its request once the turn is free;
@@ -694,6 +741,8 @@ def main():
          lambda s: caught_writing(lambda t: zipmove_broken_off(zipmove, t, signal.SIGINT), s)),
         ("24 runs started at once in one store take turns",
          lambda s: runs_at_once(reqsrv, zipmove, s)),
+        ("a run inside a script's turn goes on, one outside waits, one named elsewhere stops",
+         lambda s: inside_turn_command(reqsrv, zipmove, s)),
         ("a run waits while the turn is held elsewhere, one without a word does not",
          lambda s: turn_held_elsewhere(reqsrv, zipmove, s)),
         ("a run killed with SIGKILL leaves the turn to its packer until it ends",

@@ -4,8 +4,10 @@ several node directories of one store (each node with its own INIT.SRV
 naming the same store and output directory, spelt in different ways, some
 through links inside the drive), links out of the drive (a message, and a
 report name), the real zipmove as packer, a few requests of each round
-sharing a requester tag, and some runs killed at random moments with
-SIGKILL or SIGTERM. After each round:
+sharing a requester tag, some started with standard input and output
+closed, and some runs killed at random moments with SIGKILL or SIGTERM; a
+turn that a run killed outright leaves is taken over by the next. After
+each round:
 
 - a request that is gone was served; one still in place is unchanged and
   its run was killed (a run nobody killed ends 0);
@@ -14,7 +16,8 @@ SIGKILL or SIGTERM. After each round:
   archive is there and no report is left beside it;
 - a report left unpacked is the start of the report of a run whose request
   is still in place;
-- the output directory holds nothing else (no temporary file), and nothing
+- the output directory holds nothing else (no temporary file, no turn but
+  one a run killed outright left, its record naming that run), and nothing
   outside it changed: not the store, not its folders that differ only in
   case, not the files outside the drive.
 
@@ -160,11 +163,17 @@ class Run:
         self.report = b"".join(store.contents[n] for n in numbers)
         self.signal = None
         self.process = None
+        # Started with standard input and output closed, as some daemons
+        # start their children: its turn's descriptor is then 0 or 1.
+        self.closed = False
 
     def start(self, reqsrv, store):
         cwd = os.path.dirname(self.path)
         env = tree.environment(cwd, drives="C=" + store.drive, path="C:\\UTIL")
-        self.process = subprocess.Popen([reqsrv, self.name], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+        words = [reqsrv, self.name]
+        if self.closed:
+            words = ["/bin/sh", "-c", 'exec "$0" "$1" <&- >&-'] + words
+        self.process = subprocess.Popen(words, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
 
     def kill(self, number):
@@ -185,6 +194,7 @@ def plan_round(rng, store, first_index):
     # runs: the run's turn then lies with the packer alone.
     kills = []
     for run in runs:
+        run.closed = rng.random() < 0.25
         chance = rng.random()
         number = rng.choice([signal.SIGKILL, signal.SIGTERM])
         if chance < 0.3:

@@ -647,7 +647,8 @@ class InjectedFaults(Scratch):
         done = subprocess.run([ZIPMOVE, "-m", "pack", "next"], cwd=self.root, capture_output=True, timeout=120,
                               env={"REQSRV_DRIVES": "C=" + self.root, "REQSRV_TURN_AGE": "1"})
         self.assertEqual(done.returncode, 0, done.stdout)
-        self.assertIn(b"Taking over the dead turn", done.stderr)
+        if "!TURN/WHO" in left:
+            self.assertIn(b"Taking over the dead turn", done.stderr)
         self.assertEqual(self.folder_listing(), {"pack.zip"})
         self.assertFalse(os.path.lexists(self.path("!TURN")))
         self.assertEqual(sorted(self.names_in(self.path("pack.zip"))), ["a.txt", "next", "report"])

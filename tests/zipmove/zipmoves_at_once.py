@@ -2,9 +2,12 @@
 """zipmoves at once on one archive, some of them killed: after each round
 the archive passes unzip -t, a file is gone only when its entry is in the
 archive with its exact bytes, earlier entries stay, and only a run killed
-outright (SIGKILL) may leave a temporary file. Also the turn a parent hands
-down: a run started with the locked directory's descriptor goes on at once,
-one without it waits for the lock."""
+outright (SIGKILL) may leave a temporary file or its turn. Also the turn a
+parent hands down: a run started with the locked directory's descriptor,
+on any number, goes on at once, one without it waits; a descriptor search
+that fails never makes a run wait on its own parent; a dead holder's turn
+is taken over with a line saying so; a turn named but not found ends the
+run with 8; and zipmove --turn runs a command inside the turn."""
 
 import argparse
 import fcntl
@@ -20,6 +23,7 @@ import unittest
 import zipfile
 
 ZIPMOVE = None
+FAULTS = None
 SEEDS = []
 ROUNDS = 25
 
@@ -222,14 +226,262 @@ class HandedTurn(Folder):
         self.assertEqual(sorted(os.listdir(self.root)), ["r1"])
 
 
+def boot_id():
+    with open("/proc/sys/kernel/random/boot_id") as f:
+        return f.read().strip()
+
+
+def dead_pid():
+    """The number of a process that has ended and been reaped."""
+    child = subprocess.Popen(["true"])
+    child.wait()
+    return child.pid
+
+
+class TurnFolder(Folder):
+    """A folder to take turns in, and runs started in it."""
+
+    def write_file(self, name, data):
+        with open(os.path.join(self.root, name), "wb") as f:
+            f.write(data)
+
+    def lock_directory(self):
+        descriptor = os.open(self.root, os.O_RDONLY | os.O_DIRECTORY)
+        fcntl.flock(descriptor, fcntl.LOCK_EX)
+        return descriptor
+
+    def begin(self, *words, env=None, program=None, **options):
+        full = {"REQSRV_DRIVES": "C=" + self.root}
+        full.update(env or {})
+        options.setdefault("stdout", subprocess.PIPE)
+        options.setdefault("stderr", subprocess.PIPE)
+        return subprocess.Popen([program or ZIPMOVE, *words], cwd=self.root, env=full, **options)
+
+    def lay_turn(self, record):
+        os.mkdir(os.path.join(self.root, "!TURN"))
+        if record is not None:
+            self.write_file("!TURN/WHO", record)
+
+
+
+class DescriptorsAndRecords(TurnFolder):
+    """Which turn a run finds as its own, and what it does with another's."""
+
+    def test_parent_descriptor_on_any_number(self):
+        """A parent that holds the lock and hands its descriptor down as
+        standard input, output or error: the run goes on at once."""
+        for number in (0, 1, 2):
+            with self.subTest(descriptor=number):
+                self.tearDown()
+                self.setUp()
+                self.write_file("r1", b"handed down on %d" % number)
+                descriptor = self.lock_directory()
+                try:
+                    where = {0: "stdin", 1: "stdout", 2: "stderr"}[number]
+                    child = self.begin("-m", "A", "r1", **{where: descriptor})
+                    out, err = child.communicate(timeout=20)
+                    self.assertEqual(child.returncode, 0, (out, err))
+                finally:
+                    os.close(descriptor)
+                self.assertEqual(self.entries(), {"r1": b"handed down on %d" % number})
+                self.assertEqual(sorted(os.listdir(self.root)), ["A.zip"])
+
+    def call_number(self, function, env=None, **options):
+        """The number of the first call of the function in a whole run of
+        the fault-injecting build, as its call log gives it."""
+        log = os.path.join(self.root, "..", os.path.basename(self.root) + ".log")
+        env = dict(env or {}, REQSRV_CALL_LOG=log)
+        self.write_file("probe", b"probe")
+        child = self.begin("probe.zip", "probe", env=env, program=FAULTS, **options)
+        child.communicate(timeout=20)
+        with open(log) as f:
+            calls = [line.split("\t") for line in f.read().splitlines()]
+        os.remove(log)
+        for name in ("probe.zip", "probe"):
+            if os.path.exists(os.path.join(self.root, name)):
+                os.remove(os.path.join(self.root, name))
+        return next(int(call[0]) for call in calls if call[1] == function)
+
+    def test_failed_search_never_waits_on_the_parent(self):
+        """The search for an inherited descriptor fails: a run whose parent
+        holds the lock ends with 8 at once, one that the token tells is
+        inside the turn goes on, one that no other holds goes on; a listing
+        that fails is made up for by looking at every number from 0."""
+        if FAULTS is None:
+            self.skipTest("needs the fault-injecting build")
+        token = "0123456789ABCDEF"
+        cases = [
+            # (what fails, the parent's lock, the token and its record, code)
+            ("descriptor search", "held", False, 8),
+            ("descriptor search", "held", True, 0),
+            ("descriptor search", None, False, 0),
+            ("descriptor list", "held", False, 0),
+        ]
+        for function, lock, with_token, code in cases:
+            with self.subTest(function=function, lock=lock, token=with_token):
+                self.tearDown()
+                self.setUp()
+                env = {"REQSRV_TURN": token} if with_token else {}
+                if with_token:
+                    self.lay_turn(token.encode() + b" HOST test 1\r\n")
+                at = self.call_number(function, env=env)
+                self.write_file("r1", b"kept or stored")
+                descriptor = self.lock_directory() if lock else None
+                try:
+                    options = {"stdin": descriptor} if descriptor is not None else {}
+                    child = self.begin("-m", "A", "r1", program=FAULTS, env=dict(
+                        env, REQSRV_FAIL_AT=str(at), REQSRV_FAIL_CODE="5"), **options)
+                    out, err = child.communicate(timeout=20)
+                finally:
+                    if descriptor is not None:
+                        os.close(descriptor)
+                self.assertEqual(child.returncode, code, (out, err))
+                self.assertNotIn(b"Waiting", err)
+                turn = ["!TURN"] if with_token else []
+                if code == 0:
+                    self.assertEqual(self.entries(), {"r1": b"kept or stored"})
+                    self.assertEqual(sorted(os.listdir(self.root)), turn + ["A.zip"])
+                else:
+                    self.assertEqual(sorted(os.listdir(self.root)), turn + ["r1"])
+                    self.assertIn(b"turn", out)
+
+    def test_dead_holder_taken_over(self):
+        """A turn left by a holder that died: one of this boot whose process
+        is gone is taken over at once; one the run cannot tell about (a DOS
+        node, another machine) once the run has seen it for the age; a
+        record not whole for as long; a directory with no record at once."""
+        cases = [
+            ("host process gone", b"HOST %s %d\r\n" % (boot_id().encode(), dead_pid()), True, False),
+            ("DOS node", b"DOS\r\n", True, True),
+            ("another boot", b"HOST 00000000-0000-0000-0000-000000000000 1\r\n", True, True),
+            ("record not whole", b"HOST", True, True),
+            ("no record", None, False, False),
+        ]
+        for name, holder, said, waits in cases:
+            with self.subTest(holder=name):
+                self.tearDown()
+                self.setUp()
+                self.write_file("r1", b"after the dead one")
+                self.lay_turn(None if holder is None else b"FEDCBA9876543210 " + holder)
+                child = self.begin("-m", "A", "r1", env={"REQSRV_TURN_AGE": "2"})
+                if waits:
+                    time.sleep(0.5)
+                    self.assertIsNone(child.poll(), name)
+                out, err = child.communicate(timeout=30)
+                self.assertEqual(child.returncode, 0, (out, err))
+                self.assertEqual(self.entries(), {"r1": b"after the dead one"})
+                self.assertEqual(sorted(os.listdir(self.root)), ["A.zip"])
+                lines = err.splitlines()
+                if waits:
+                    self.assertTrue(lines and lines[0].startswith(b"Waiting for the turn !TURN"), err)
+                    lines = lines[1:]
+                if said:
+                    self.assertEqual(len(lines), 1, err)
+                    self.assertTrue(lines[0].startswith(b"Taking over the dead turn !TURN"), err)
+                else:
+                    self.assertEqual(lines, [], err)
+
+    def test_turn_named_but_not_found(self):
+        """Started inside a turn that the archive's folder does not hold: no
+        turn there, or another's. The run ends with 8 and touches nothing."""
+        for name, record in [("no turn", None), ("another's", b"FEDCBA9876543210 DOS\r\n")]:
+            with self.subTest(case=name):
+                self.tearDown()
+                self.setUp()
+                self.write_file("r1", b"not packed")
+                if record is not None:
+                    self.lay_turn(record)
+                child = self.begin("-m", "A", "r1", env={"REQSRV_TURN": "0123456789ABCDEF"})
+                out, err = child.communicate(timeout=20)
+                self.assertEqual(child.returncode, 8, (out, err))
+                self.assertEqual(out, b"zipmove: started inside a turn that its folder does not hold: A.zip\r\n")
+                expected = ["!TURN", "r1"] if record is not None else ["r1"]
+                self.assertEqual(sorted(os.listdir(self.root)), expected)
+
+
+class TurnCommand(TurnFolder):
+    """zipmove --turn DIRECTORY COMMAND: the command runs inside the turn."""
+
+    def test_command_holds_the_turn(self):
+        script = ('test "$(head -c 16 "$0/!TURN/WHO")" = "$REQSRV_TURN" && '
+                  'test "$(cut -c 18-22 "$0/!TURN/WHO")" = "HOST " && exit 3')
+        child = self.begin("--turn", ".", "sh", "-c", script, self.root)
+        out, err = child.communicate(timeout=20)
+        self.assertEqual((child.returncode, out, err), (3, b"", b""))
+        self.assertEqual(os.listdir(self.root), [])
+
+    def test_codes_of_its_own(self):
+        cases = [
+            (["--turn", ".", "no-such-command-here"], 127, b"zipmove: cannot run no-such-command-here"),
+            (["--turn", "."], 1, b"usage: zipmove --turn DIRECTORY COMMAND"),
+            (["--turn", "NOWHERE", "true"], 1, b"zipmove: cannot take the turn on NOWHERE"),
+            (["--turn", ".", "sh", "-c", "kill -TERM $$"], 128 + signal.SIGTERM, b""),
+        ]
+        for words, code, said in cases:
+            with self.subTest(words=words):
+                child = self.begin(*words)
+                out, err = child.communicate(timeout=20)
+                self.assertEqual(child.returncode, code, (out, err))
+                self.assertTrue(err.startswith(said), err)
+                self.assertEqual(os.listdir(self.root), [])
+
+    def test_programs_inside_go_on_others_wait(self):
+        """A packing run inside the turn goes on at once; one started
+        outside waits, saying so, until the command has ended."""
+        self.write_file("r1", b"inside")
+        self.write_file("r2", b"outside")
+        script = 'zipmove -m A r1 || exit 9; while [ ! -e go ]; do sleep 0.05; done'
+        inside = self.begin("--turn", ".", "sh", "-c", script,
+                          env={"PATH": os.path.dirname(ZIPMOVE) + ":/usr/bin:/bin"})
+        # PATH finds this build's zipmove under its own name.
+        for _ in range(400):
+            if os.path.exists(os.path.join(self.root, "A.zip")):
+                break
+            time.sleep(0.05)
+        self.assertEqual(self.entries(), {"r1": b"inside"})
+        outside = self.begin("-m", "A", "r2")
+        time.sleep(0.5)
+        self.assertIsNone(outside.poll())
+        self.write_file("go", b"")
+        self.assertEqual(inside.wait(timeout=20), 0)
+        out, err = outside.communicate(timeout=20)
+        self.assertEqual(outside.returncode, 0, (out, err))
+        self.assertEqual(err, b"Waiting for the turn !TURN\r\n")
+        self.assertEqual(self.entries(), {"r1": b"inside", "r2": b"outside"})
+        inside.stdout.close()
+        inside.stderr.close()
+
+    def test_turn_on_another_folder_inside(self):
+        os.mkdir(os.path.join(self.root, "SUB"))
+        child = self.begin("--turn", ".", ZIPMOVE, "--turn", "SUB", "true")
+        out, err = child.communicate(timeout=20)
+        self.assertEqual(child.returncode, 8, (out, err))
+        self.assertEqual(err, b"zipmove: started inside a turn that SUB does not hold\n")
+        self.assertEqual(os.listdir(self.root), ["SUB"])
+
+    def test_break_passed_on(self):
+        """SIGTERM while the command runs goes to it; the turn is given back."""
+        child = self.begin("--turn", ".", "sh", "-c", "touch started; exec sleep 30")
+        for _ in range(400):
+            if os.path.exists(os.path.join(self.root, "started")):
+                break
+            time.sleep(0.05)
+        child.send_signal(signal.SIGTERM)
+        out, err = child.communicate(timeout=20)
+        self.assertEqual(child.returncode, 128 + signal.SIGTERM, (out, err))
+        self.assertEqual(os.listdir(self.root), ["started"])
+
+
 def main():
-    global ZIPMOVE, SEEDS
+    global ZIPMOVE, FAULTS, SEEDS
     parser = argparse.ArgumentParser()
     parser.add_argument("--zipmove", required=True)
+    parser.add_argument("--faults", help="the fault-injecting build")
     parser.add_argument("--seed", type=int, action="append",
                         help="the seeds to run (default: 1 and a new one)")
     args, rest = parser.parse_known_args()
     ZIPMOVE = os.path.abspath(args.zipmove)
+    FAULTS = os.path.abspath(args.faults) if args.faults else None
     SEEDS = args.seed or [1, random.SystemRandom().randrange(1 << 32)]
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=1)
 
