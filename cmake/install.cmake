@@ -1,13 +1,27 @@
 # Installing: `cmake --install` puts the two programs and serve-requests
 # into bin, their manual pages into share/man/man1, their documents into
-# share/doc/reqsrv, the systemd units into lib/systemd/system and the DOS
-# distribution into share/reqsrv; `cpack -G DEB` in the build folder makes a
+# share/doc/reqsrv, the systemd units into lib/systemd/system, the
+# service's user into lib/sysusers.d and the DOS distribution into
+# share/reqsrv; `cpack -G DEB` in the build folder makes a
 # Debian package of the same files under /usr, and reqsrv-dbgsym of their
 # debug symbols.
 include(GNUInstallDirs)
 
 install(TARGETS reqsrv zipmove RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(PROGRAMS examples/serve-requests DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# serve-requests as installed runs the programs installed beside it, by
+# their absolute paths, whatever PATH holds when it runs (systemd's PATH
+# may lack the prefix; another reqsrv may be on it). The paths are known
+# only when the install runs; they are written in as quoted words.
+install(CODE "
+  file(READ \"${CMAKE_CURRENT_SOURCE_DIR}/examples/serve-requests\" text)
+  foreach(program reqsrv zipmove)
+    set(path \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+    string(REPLACE \"'\" \"'\\\\''\" path \"\${path}\")
+    string(REPLACE \"\n\${program}=\${program}\n\" \"\n\${program}='\${path}'\n\" text \"\${text}\")
+  endforeach()
+  file(WRITE \"${CMAKE_BINARY_DIR}/installed/serve-requests\" \"\${text}\")")
+install(PROGRAMS ${CMAKE_BINARY_DIR}/installed/serve-requests DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The units name serve-requests in /usr/bin; installed, they name it where
 # this install puts it, which is known only when it runs (cpack installs
@@ -21,6 +35,10 @@ foreach(unit ${REQSRV_UNITS})
     file(WRITE \"${CMAKE_BINARY_DIR}/units/${unit}\" \"\${text}\")")
   install(FILES ${CMAKE_BINARY_DIR}/units/${unit} DESTINATION lib/systemd/system)
 endforeach()
+
+# The system user the service runs as, made by systemd-sysusers from this
+# file (the Debian package runs it when it is installed).
+install(FILES packaging/reqsrv.sysusers DESTINATION lib/sysusers.d RENAME reqsrv.conf)
 
 # The DOS distribution, for an operator to copy to the DOS machine.
 if(REQSRV_DOS_BUILT)
@@ -107,6 +125,10 @@ else()
   # The programs carry the C++ run-time, so the C library is all they need.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6")
 endif()
+
+# postinst makes the service's user.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/packaging/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_GENERATOR DEB)
 include(CPack)

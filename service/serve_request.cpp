@@ -28,10 +28,7 @@ static char turnDirectory[targetPathLimit + 1];
 // directory each started in. The directory is the output directory up to
 // its last "\", "/" or ":": what a line of 70 characters has behind that
 // is the start of the report's own name. Nothing left is the current one.
-// A directory that is not there gives no turn, and the report's create in
-// it stops the run before anything is written; any other failure to take
-// the turn is the run's stop, as a file operation's.
-static uint16_t awaitOutputTurn(TextSpan outputDir)
+static const char* formTurnDirectory(TextSpan outputDir)
 {
     uint16_t length = outputDir.length;
     while (length > 0) {
@@ -42,7 +39,15 @@ static uint16_t awaitOutputTurn(TextSpan outputDir)
     }
     // At most 70 characters: the copy always fits.
     (void)copyAsPath(TextSpan{outputDir.bytes, length}, turnDirectory, sizeof turnDirectory);
-    uint16_t code = dosAwaitTurn(turnDirectory);
+    return turnDirectory;
+}
+
+// A directory that is not there gives no turn, and the report's create in
+// it stops the run before anything is written; any other failure to take
+// the turn is the run's stop, as a file operation's.
+static uint16_t awaitOutputTurn(TextSpan outputDir)
+{
+    uint16_t code = dosAwaitTurn(formTurnDirectory(outputDir));
     return code == codeFileNotFound || code == codePathNotFound ? 0 : code;
 }
 
@@ -80,6 +85,13 @@ void serveRequest()
     eraseFile(requestFile);
     stopOnIoFailure();
     endProgram(0);
+}
+
+const char* outputTurnDirectory()
+{
+    installHandlers();
+    readServerSettings(workFile, settings);
+    return formTurnDirectory(span(settings.outputDir));
 }
 
 void programMain()

@@ -5,6 +5,10 @@
 
 // The program's entry, called by the target's start-up once.
 [[noreturn]] void programMain();
+// The directory a run writes its report into and takes its turn on, in DOS
+// form, read from init.srv as a run reads it: a failed read stops the
+// program as it stops a run.
+const char* outputTurnDirectory();
 
 // What the target's own interrupt handlers lead to.
 [[noreturn]] void onDivideError(const void* place);

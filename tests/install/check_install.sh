@@ -4,10 +4,13 @@
 #      serve-requests, their pages, their documents (copyright, changelog,
 #      README, the example store), the DOS distribution and the systemd
 #      units, which name serve-requests where it was installed and pass
-#      systemd-analyze verify; with --strip, programs without symbols;
+#      systemd-analyze verify; serve-requests runs the programs installed
+#      beside it whatever PATH holds; the sysusers.d file makes the user
+#      the service names; with --strip, programs without symbols;
 #   2. the manual pages name the version installed;
 #   3. cpack builds the Debian package and its debug symbols package: their
 #      file lists and control fields, and lintian finds no error in them;
+#      the package's postinst makes the service's user;
 #   4. the package unpacked into a scratch root serves the example store it
 #      holds with its own reqsrv and, as the packer, its own zipmove, and
 #      addr2line on its stripped reqsrv with the debug symbols package
@@ -129,6 +132,65 @@ check_units() {
     fi
 }
 
+# examples/serve-requests as installed under the prefix $1: the two lines
+# that name the programs name them there, as quoted words.
+installed_script() {
+    quoted=$(printf '%s\n' "$1/bin" | sed "s/'/'\\\\''/g")
+    while IFS= read -r line; do
+        case $line in
+        reqsrv=reqsrv | zipmove=zipmove) printf "%s='%s/%s'\n" "${line%%=*}" "$quoted" "${line%%=*}" ;;
+        *) printf '%s\n' "$line" ;;
+        esac
+    done <"$source/examples/serve-requests"
+}
+
+# The installed serve-requests $1 serves a request with the programs it
+# names, not with the reqsrv and zipmove that come first on PATH; its
+# packer is the installed zipmove $2.
+check_serve_requests() {
+    decoys=$work/decoys
+    store=$work/serve-store
+    rm -rf "$decoys" "$store"
+    mkdir -p "$decoys"
+    for program in reqsrv zipmove; do
+        printf '#!/bin/sh\ntouch "%s/%s.ran"\nexit 99\n' "$decoys" "$program" >"$decoys/$program"
+        chmod +x "$decoys/$program"
+    done
+    cp -R "$source/examples/store" "$store"
+    mkdir "$store/IN"
+    mv "$store/REQUEST.TXT" "$store/IN/0001.TXT"
+    ln -s "$2" "$store/PKZIP.EXE"
+    status=0
+    (cd "$store" && PATH=$decoys:/usr/bin:/bin REQSRV_DRIVES="C=$store" "$1" IN FAILED OUT OUTBOX) \
+        >"$work/serve-requests.log" 2>&1 || status=$?
+    if [ $status -eq 0 ] && [ -f "$store/OUTBOX/0001.TXT/!-MATTI.zip" ]; then
+        pass "$1 with other programs first on PATH serves the request"
+    else
+        fail "$1 ended with $status: $(cat "$work/serve-requests.log")"
+    fi
+    ran=$(ls "$decoys" | sed -n 's/\.ran$//p' | tr '\n' ' ')
+    [ -z "$ran" ] && pass "$1 ran no program found on PATH" || fail "$1 ran from PATH: $ran"
+}
+
+# The sysusers.d file $1 is the source's, and systemd-sysusers makes from it
+# (in the scratch root $3) the user that the service $2 runs as.
+check_sysusers() {
+    cmp -s "$1" "$source/packaging/reqsrv.sysusers" && pass "installed $1" ||
+        fail "$1 is missing or differs from packaging/reqsrv.sysusers"
+    user=$(sed -n 's/^User=//p' "$2")
+    rm -rf "$3"
+    mkdir -p "$3/etc"
+    if ! command -v systemd-sysusers >/dev/null 2>&1; then
+        fail "systemd-sysusers is not installed (apt-get install systemd)"
+    elif logged sysusers systemd-sysusers --root "$3" "$1"; then
+        grep -q "^$user:x:[0-9]*:[0-9]*:.*:/usr/sbin/nologin\$" "$3/etc/passwd" &&
+            pass "systemd-sysusers makes the service's user $user, with no login" ||
+            fail "systemd-sysusers made no user $user: $(cat "$3/etc/passwd")"
+    else
+        fail "systemd-sysusers --root $3 $1"
+    fi
+}
+
 pages="reqsrv.1 zipmove.1 serve-requests.1"
 programs="reqsrv zipmove"
 units="reqsrv-requests@.path reqsrv-requests@.service"
@@ -151,8 +213,14 @@ if logged install "$cmake" --install "$build" --prefix "$prefix"; then
             fail "bin/$program is not installed as an executable"
         fi
     done
-    cmp -s "$prefix/bin/serve-requests" "$source/examples/serve-requests" &&
-        pass "bin/serve-requests is examples/serve-requests" || fail "bin/serve-requests differs from examples/serve-requests"
+    # serve-requests runs the programs installed beside it, by the paths
+    # written into it, whatever PATH holds.
+    installed_script "$prefix" >"$work/serve-requests.wanted"
+    cmp -s "$prefix/bin/serve-requests" "$work/serve-requests.wanted" &&
+        pass "bin/serve-requests is examples/serve-requests naming $prefix/bin/reqsrv and zipmove" ||
+        fail "bin/serve-requests differs from examples/serve-requests with the installed programs' paths"
+    check_serve_requests "$prefix/bin/serve-requests" "$prefix/bin/zipmove"
+    check_sysusers "$prefix/lib/sysusers.d/reqsrv.conf" "$prefix/lib/systemd/system/reqsrv-requests@.service" "$work/sysroot"
     if [ -n "$distribution" ]; then
         cmp -s "$prefix/share/reqsrv/reqsrv-dos.zip" "$distribution" && pass "installed share/reqsrv/reqsrv-dos.zip" ||
             fail "share/reqsrv/reqsrv-dos.zip is missing or not the one built"
@@ -175,10 +243,22 @@ if logged install "$cmake" --install "$build" --prefix "$prefix"; then
             -e ./share/doc/reqsrv/copyright -e ./share/doc/reqsrv/changelog \
             -e ./share/doc/reqsrv/README.md -e './share/doc/reqsrv/examples/store/.*' \
             -e ./bin/serve-requests -e ./share/man/man1/serve-requests.1 -e ./share/reqsrv/reqsrv-dos.zip \
-            -e './lib/systemd/system/reqsrv-requests@.path' -e './lib/systemd/system/reqsrv-requests@.service')
+            -e './lib/systemd/system/reqsrv-requests@.path' -e './lib/systemd/system/reqsrv-requests@.service' \
+            -e ./lib/sysusers.d/reqsrv.conf)
     [ -z "$extra" ] && pass "nothing else installed" || fail "unexpected files installed: $extra"
 else
     fail "cmake --install"
+fi
+# A prefix with a space and a quote in it is written into serve-requests as
+# one word, and the script runs the programs there.
+odd="$work/odd prefix's"
+if logged install-odd "$cmake" --install "$build" --prefix "$odd"; then
+    installed_script "$odd" | cmp -s - "$odd/bin/serve-requests" &&
+        pass "serve-requests installed under a prefix with a space and a quote names its programs" ||
+        fail "serve-requests under '$odd' differs: $(installed_script "$odd" | diff - "$odd/bin/serve-requests")"
+    check_serve_requests "$odd/bin/serve-requests" "$odd/bin/zipmove"
+else
+    fail "cmake --install --prefix '$odd'"
 fi
 # The same with --strip: the programs lose their symbols and still run.
 stripped=$work/stripped
@@ -236,6 +316,7 @@ if [ -n "$deb" ]; then
         "-rw-r--r-- root/root ./usr/share/man/man1/serve-requests.1" \
         "-rw-r--r-- root/root ./usr/lib/systemd/system/reqsrv-requests@.path" \
         "-rw-r--r-- root/root ./usr/lib/systemd/system/reqsrv-requests@.service" \
+        "-rw-r--r-- root/root ./usr/lib/sysusers.d/reqsrv.conf" \
         ${distribution:+"-rw-r--r-- root/root ./usr/share/reqsrv/reqsrv-dos.zip"} \
         "-rw-r--r-- root/root ./usr/share/doc/reqsrv/copyright" \
         "-rw-r--r-- root/root ./usr/share/doc/reqsrv/changelog" \
@@ -367,6 +448,22 @@ if [ -n "$deb" ]; then
         cmp -s "$root/usr/lib/systemd/system/$unit" "$source/examples/systemd/$unit" &&
             pass "the package's $unit is the source's" || fail "the package's $unit differs from the source's"
     done
+    # Its serve-requests names the programs in /usr/bin; its postinst has
+    # systemd-sysusers make the service's user, in the root it is given.
+    installed_script /usr | cmp -s - "$root/usr/bin/serve-requests" &&
+        pass "the package's serve-requests names /usr/bin/reqsrv and /usr/bin/zipmove" ||
+        fail "the package's serve-requests differs from examples/serve-requests naming /usr/bin"
+    dpkg-deb -e "$deb" "$work/control" || fail "dpkg-deb -e"
+    cmp -s "$work/control/postinst" "$source/packaging/postinst" && [ -x "$work/control/postinst" ] &&
+        pass "the package's postinst is packaging/postinst" || fail "the package has no postinst of packaging/postinst"
+    mkdir -p "$root/etc"
+    if logged postinst env DPKG_ROOT="$root" sh "$work/control/postinst" configure; then
+        user=$(sed -n 's/^User=//p' "$root/usr/lib/systemd/system/reqsrv-requests@.service")
+        grep -q "^$user:" "$root/etc/passwd" && pass "the package's postinst makes the service's user $user" ||
+            fail "postinst made no user $user in $root/etc/passwd"
+    else
+        fail "the package's postinst configure"
+    fi
     cp -R "$root/usr/share/doc/reqsrv/examples/store" "$site"
     cp "$root/usr/bin/zipmove" "$site/PKZIP.EXE"
     # The same store served by the built program with no packer to hand:

@@ -2,7 +2,9 @@
 """--help and --version on the host build of both programs: the single
 argument --help or --version is answered on standard output with 0 and
 touches nothing; a file of that name is still served when given as
-./--help; any other command line is the programs' own as before."""
+./--help; any other command line is the programs' own as before. reqsrv's
+--output-directory names the host folder of init.srv's output directory,
+or stops as a run would."""
 
 import os
 import subprocess
@@ -32,9 +34,21 @@ def main():
     served = dict(STORE)
     del served["--help"]
     served["OUT/!-ABC"] = notice(b"000007")
+    # The output directory's host folder as a run resolves it: beneath the
+    # drive, its case found, a link on the way followed.
+    linked = dict(STORE, **{"INIT.SRV": settings(output_dir=b"C:\\answers\\"), "ANS/.keep": b""})
+    missing = dict(STORE, **{"INIT.SRV": settings(output_dir=b"C:\\ANSWERS\\")})
+    unread = dict(STORE)
+    del unread["INIT.SRV"]
     # program, arguments, exit code, what standard output starts with (or
-    # is, for bytes), the files left (None: the store untouched).
+    # is, for bytes; {root} the store's folder), the files left (None: the
+    # store untouched), the store when not STORE, links to make in it.
     cases = [
+        (reqsrv, ["--output-directory"], 0, b"{root}/OUT\n", None),
+        (reqsrv, ["--output-directory"], 0, b"{root}/ANS\n", None, linked, {"ANSWERS": "ANS"}),
+        (reqsrv, ["--output-directory"], 3, "Runtime error 003 at ", None, missing),
+        (reqsrv, ["--output-directory"], 2, "Runtime error 002 at ", None, unread),
+        (reqsrv, ["./--output-directory"], 2, "Runtime error 002 at ", None),
         (reqsrv, ["--help"], 0, "usage: reqsrv REQUEST-FILE\n", None),
         (reqsrv, ["--version"], 0, b"reqsrv %s\n" % version.encode(), None),
         (reqsrv, ["./--help"], 0, b"", served),
@@ -44,17 +58,23 @@ def main():
         (zipmove, ["--version"], 0, b"zipmove %s\n" % version.encode(), None),
     ]
     failed = 0
-    for program, args, code, output, files in cases:
-        root = tempfile.mkdtemp(prefix="reqsrv-conventions-")
+    for program, args, code, output, files, *rest in cases:
+        store = rest[0] if rest else STORE
+        links = rest[1] if len(rest) > 1 else {}
+        root = os.path.realpath(tempfile.mkdtemp(prefix="reqsrv-conventions-"))
         try:
-            for name, content in STORE.items():
+            for name, content in store.items():
                 os.makedirs(os.path.dirname(tree.host_path(root, name)), exist_ok=True)
                 with open(tree.host_path(root, name), "wb") as f:
                     f.write(content)
+            for name, target in links.items():
+                os.symlink(target, os.path.join(root, name))
             done = tree.run(program, args, root)
             left = tree_files(root)
         finally:
             tree.remove(root)
+        if isinstance(output, bytes):
+            output = output.replace(b"{root}", root.encode())
         name = "%s %s" % (os.path.basename(program), " ".join(args))
         problems = []
         if done.returncode != code:
@@ -66,7 +86,7 @@ def main():
             problems.append("standard output %r does not start with %r" % (done.stdout[:80], output))
         if done.stderr:
             problems.append("standard error %r" % done.stderr)
-        if left != (files or STORE):
+        if left != (files or store):
             problems.append("left %r" % sorted(left))
         print("%s %s%s" % ("FAIL" if problems else "ok  ", name, ": " + "; ".join(problems) if problems else ""))
         failed += bool(problems)
