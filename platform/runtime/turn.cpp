@@ -61,6 +61,9 @@ uint16_t watchedSince;
 // Since when this run has found another taker's file NEW.
 bool takeWatching;
 uint16_t takeSince;
+// How often the turn was gone when this run looked at what refused it.
+const uint8_t goneBetweenLimit = 8;
+uint8_t goneBetween;
 bool waitSaid;
 
 // The turn's directory alone, or a file in it.
@@ -271,10 +274,18 @@ uint16_t tryTurn(uint16_t age)
     }
     state = TurnState::none;
     // 5 with a directory there is another's turn; without one, the
-    // directory cannot be made.
+    // directory cannot be made. A turn given back between the two calls
+    // is looked for again, a few times: a folder that refuses the
+    // directory for good must not be waited on for ever.
+    if (made != codeAccessDenied)
+        return made;
     uint8_t attributes = 0;
-    if (made != codeAccessDenied || dosFileAttributes(turnFile(""), &attributes) != 0 ||
-        (attributes & attributeDirectory) == 0)
+    uint16_t asked = dosFileAttributes(turnFile(""), &attributes);
+    if ((asked == codeFileNotFound || asked == codePathNotFound) && goneBetween < goneBetweenLimit) {
+        ++goneBetween;
+        return codeSharingViolation;
+    }
+    if (asked != 0 || (attributes & attributeDirectory) == 0)
         return made;
     readRecord();
     // A record that is not whole, or none, is watched as the token none has.
@@ -286,6 +297,9 @@ uint16_t tryTurn(uint16_t age)
         copyToken(watched, token);
         watching = true;
         watchedSince = now;
+        // A taker seen at work on the turn before is no taker of this one:
+        // its NEW is watched afresh, never removed on the old one's time.
+        takeWatching = false;
     }
     uint16_t watchedFor = static_cast<uint16_t>(now - watchedSince);
     uint16_t limit = recordFound || age < noRecordLimit ? age : static_cast<uint16_t>(noRecordLimit);
@@ -305,6 +319,7 @@ uint16_t dosAwaitTurn(const char* directory)
     waitSaid = false;
     watching = false;
     takeWatching = false;
+    goneBetween = 0;
     bool inherited = dosAncestorTurnToken(otherToken);
     uint16_t locked = dosLockTurnDirectory(directory, inherited);
     if (locked == codeSharingViolation) {
