@@ -36,15 +36,35 @@ uint32_t biosTicks()
     return static_cast<uint32_t>(high) << 16 | low;
 }
 
+// Counter 0 of the timer chip, latched (43h) and read low byte first (40h).
+uint16_t timerCount()
+{
+    uint8_t low = 0;
+    uint8_t high = 0;
+    asm volatile("xorb %%al, %%al\n\toutb %%al, $0x43\n\tinb $0x40, %%al\n\tmovb %%al, %%cl\n\tinb $0x40, %%al"
+                 : "=c"(low), "=a"(high)
+                 :
+                 : "cc");
+    return static_cast<uint16_t>(high << 8 | low);
+}
+
 } // namespace
 
 void dosNewTurnToken(TurnToken token)
 {
+    // Turns taken one after another within one tick of the clock must
+    // differ: a node that gives its turn back and takes the next one at
+    // once would else look to the others like one holder that never ends,
+    // and be taken for dead. So a count of this program's tokens goes in,
+    // and the timer chip's counter, which runs some 65,000 times a tick.
+    static uint16_t made;
+    ++made;
     DosRegisters time = {};
     time.ax = functionGetTime;
     (void)dosCall(time);
-    uint32_t value = biosTicks() ^ (static_cast<uint32_t>(time.dx) << 16) ^ dosPspSegment;
-    uint32_t other = (static_cast<uint32_t>(time.cx) << 16 | time.dx) ^ (value << 7);
+    uint32_t value = biosTicks() ^ (static_cast<uint32_t>(time.dx) << 16) ^ dosPspSegment ^
+                     (static_cast<uint32_t>(made) << 8) ^ (static_cast<uint32_t>(timerCount()) << 16);
+    uint32_t other = (static_cast<uint32_t>(time.cx) << 16 | time.dx) ^ (value << 7) ^ made;
     static const char digits[] = "0123456789ABCDEF";
     for (uint16_t i = 0; i < turnTokenLength; ++i) {
         // A step of a linear congruential generator for each digit.
