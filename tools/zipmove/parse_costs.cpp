@@ -24,15 +24,19 @@ uint32_t scaledLog2(uint32_t value)
     return result;
 }
 
-// Each symbol's cost when it occurs count + 1 times out of all of them.
+// Each symbol's cost when it occurs count + 1 times out of all of them,
+// but at least the one bit that any code gives it: a byte that fills the
+// data would else cost so little that a literal run beat every match.
 void informationOf(const uint32_t* counts, uint16_t symbols, uint16_t* costs)
 {
     uint32_t total = 0;
     for (uint16_t i = 0; i < symbols; ++i)
         total += counts[i] + 1;
     uint32_t whole = scaledLog2(total);
-    for (uint16_t i = 0; i < symbols; ++i)
-        costs[i] = static_cast<uint16_t>(whole - scaledLog2(counts[i] + 1));
+    for (uint16_t i = 0; i < symbols; ++i) {
+        uint32_t cost = whole - scaledLog2(counts[i] + 1);
+        costs[i] = static_cast<uint16_t>(cost < costOfBit ? costOfBit : cost);
+    }
 }
 
 void fillLengthCosts(const uint16_t* codeCosts, ParseCosts* costs)
