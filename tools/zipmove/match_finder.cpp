@@ -122,7 +122,7 @@ namespace {
 
 // Follows the place's chain for matches longer than best, adding each
 // one longer than the one before.
-void followChain(uint16_t place, uint16_t lowest, uint16_t best, uint16_t limit, const MatchLimits& limits,
+ALWAYS_INLINE void followChain(uint16_t place, uint16_t lowest, uint16_t best, uint16_t limit, const MatchLimits& limits,
                  MatchList* list)
 {
     FarSegment window = deflateMemory.window;
