@@ -15,6 +15,7 @@ const uint16_t distanceHalf = 32768;
 // whole). Chains of 256 outside make the CSV 3 % smaller, the log's
 // instructions 34 % more.
 const uint16_t longMatch = 32;
+const uint16_t wholeMatch = 128;
 
 MatchList matches;
 // Level 9's max chain and nice length; a nice length of 258 rather than
@@ -141,11 +142,13 @@ ParsedSpan parseSpan(const ParseSpan& span, const ParseCosts& costs, SymbolCount
     }
     // A long match found at one place runs on to runEnd at runDistance:
     // the places inside it are offered its rest and only the matches
-    // longer than that.
+    // longer than that, or nothing when it is taken whole (runWhole).
     uint16_t runEnd = 0;
     uint16_t runDistance = 0;
-    // Every place is reached (by a literal at least), so each parse
-    // searches the same places and finds the same matches.
+    bool runWhole = false;
+    // Every place but those inside a match taken whole is reached (by a
+    // literal at least), so each parse searches the same places and finds
+    // the same matches.
     bool replay = span.again && span.cacheStart != 0 && cache.complete;
     if (!span.again)
         cache = {span.cacheStart, span.cacheStart != 0};
@@ -162,7 +165,7 @@ ParsedSpan parseSpan(const ParseSpan& span, const ParseCosts& costs, SymbolCount
             setFarWord(deflateMemory.nearestPlaces, static_cast<uint16_t>(k * 2), nearest);
         }
         bool inside = k < runEnd;
-        if (inside && insideLimits.maxChain == 0)
+        if (inside && runWhole)
             continue;
         uint32_t base = costAt(k);
         if (base == unreached)
@@ -194,6 +197,7 @@ ParsedSpan parseSpan(const ParseSpan& span, const ParseCosts& costs, SymbolCount
         uint16_t longest = matches.lengths[matches.count - 1];
         if (longest >= longMatch) {
             runEnd = static_cast<uint16_t>(k + longest);
+            runWhole = longest >= wholeMatch;
             runDistance = matches.distances[matches.count - 1];
         }
     }
