@@ -15,6 +15,10 @@ const uint16_t distanceHalf = 32768;
 // whole). Chains of 256 outside make the CSV 3 % smaller, the log's
 // instructions 34 % more.
 const uint16_t longMatch = 32;
+// A match of 128 bytes or more is taken whole, as all long matches once
+// were: on a run of one repeated line each place inside one would find
+// one as long again, comparing up to 258 bytes each time (5.5 times the
+// instructions). Taking only those of 258 whole gives the same sizes.
 const uint16_t wholeMatch = 128;
 
 MatchList matches;
