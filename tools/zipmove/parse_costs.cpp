@@ -9,9 +9,9 @@ uint16_t distanceCosts[distanceCodes];
 // mantissa (kept below 2 as a 15-bit fraction) once for every bit.
 uint32_t scaledLog2(uint32_t value)
 {
-    uint8_t top = 31;
-    while ((value >> top) == 0)
-        --top;
+    // The highest set bit: one instruction (bsr on the 386) rather than a
+    // loop of up to 31 shifts, for counts are mostly small.
+    uint8_t top = static_cast<uint8_t>(31 - __builtin_clz(value));
     uint32_t mantissa = top >= 15 ? value >> (top - 15) : value << (15 - top);
     uint32_t result = static_cast<uint32_t>(top) << 8;
     for (uint16_t bit = 0x80; bit != 0; bit = static_cast<uint16_t>(bit >> 1)) {
