@@ -10,7 +10,7 @@ const uint16_t distanceHalf = 32768;
 // Inside a match at least this long the places are searched only for
 // matches longer than its rest, and along a short chain: on the 2 MB CSV
 // and log of the wider table that makes -9 2.0 and 2.6 % smaller than
-// taking such a match whole, in 37 and 9 % more instructions (a chain
+// taking such a match whole, in 36 and 9 % more instructions (a chain
 // of 32 inside: 2.2 and 3.1 %, in 88 and 20 % more; of 0, the match taken
 // whole). Chains of 256 outside make the CSV 3 % smaller, the log's
 // instructions 34 % more.
