@@ -107,7 +107,7 @@ def percent(size, reference):
 def compression_table(zipmove, options):
     scratch = tempfile.mkdtemp(prefix="compression-bench-")
     try:
-        names = write_corpus(scratch)
+        names = write_corpus(scratch, options.wide)
         packers = Packers(zipmove, scratch)
         columns = [c for c in COLUMNS if not (c == "zopfli" and options.no_zopfli)]
         totals = {c: [0, 0] for c in columns}
@@ -259,6 +259,8 @@ def main():
     parser.add_argument("--no-zopfli", action="store_true", help="leave zopfli out")
     parser.add_argument("--no-zopfli-instructions", action="store_true",
                         help="zopfli's sizes only (its callgrind runs take many minutes)")
+    parser.add_argument("--wide", action="store_true",
+                        help="add the 2 MB CSV and the 2 MB log (compression_corpus.wide_corpus)")
     parser.add_argument("--dos", action="store_true", help="add the DOS table (needs DOSBox and the DOS build)")
     parser.add_argument("--dos-build", help="the folder of ZIPMOVE.EXE and EATMEM.EXE (default: build-bench/dos)")
     options = parser.parse_args()

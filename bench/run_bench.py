@@ -600,6 +600,63 @@ def build(options):
         options.zipmove = zipmove
 
 
+# REQSRV.EXE's copy at 8 MIPS: 10 numbers (9 messages found) over
+# messages of 4 KiB and of 40 KiB, no packer on the path.
+DOS_COPY_SIZES = (4 * KIB, 40 * KIB)
+DOS_COPY_COUNT = 10
+DOS_COPY_RUNS = 3
+
+
+def dos_seconds(reqsrv_exe, root, line):
+    """DOSBox's normal core at a fixed 8,000 instructions a millisecond runs
+    in step with the clock: a start with the command less one without it
+    is the command's time on the emulated 386."""
+    sys.path.insert(0, os.path.join(TOP, "tests", "dos"))
+    import dosbox_run
+    from dosbox_run import DosCommand, run_dos_commands
+    saved = dosbox_run.CONFIGURATION
+    dosbox_run.CONFIGURATION = saved.replace("core=dynamic\ncycles=max", "core=normal\ncputype=386\ncycles=fixed 8000")
+    try:
+        def one(text):
+            begin = time.monotonic()
+            outcome = run_dos_commands([DosCommand(drive_c=root, line=text)], time_limit=600,
+                                       programs={"REQSRV.EXE": reqsrv_exe})[0]
+            return time.monotonic() - begin, outcome
+        empty, _ = one("rem")
+        spent, outcome = one(line)
+        if outcome.exit_code != 0:
+            sys.exit("REQSRV.EXE ended with %r: %r" % (outcome.exit_code, outcome.output))
+        return spent - empty
+    finally:
+        dosbox_run.CONFIGURATION = saved
+
+
+def dos_copy(options):
+    """REQSRV.EXE's time under DOSBox (386, 8,000 cycles a millisecond) for
+    10 numbers over 4 and 40 KiB messages, its report checked against the
+    host program's, and the cycles it takes a byte of message read."""
+    exe = os.path.abspath(options.dos_reqsrv or os.path.join(TOP, "build", "dos", "REQSRV.EXE"))
+    print("REQSRV.EXE at 8 MIPS (DOSBox normal core, cputype=386, cycles=fixed 8000), %s; medians of %d"
+          % (exe, DOS_COPY_RUNS))
+    for size in DOS_COPY_SIZES:
+        store = Store(os.path.join(options.scratch, "dos-%d" % size), size)
+        try:
+            expected = program_digest(store, DOS_COPY_COUNT, options.reqsrv)
+            read = sum(os.path.getsize(p) for p in store.present(DOS_COPY_COUNT))
+            times = []
+            for _ in range(DOS_COPY_RUNS):
+                store.clear_output()
+                store.write_request(DOS_COPY_COUNT)
+                times.append(dos_seconds(exe, store.root, "Y:\\REQSRV.EXE REQUEST.TXT"))
+                if file_digest(store.report) != expected[0]:
+                    sys.exit("REQSRV.EXE's report differs from the host program's")
+            seconds = statistics.median(times)
+            print("  %2d x %-7s %8d bytes read   %6.2f s   %5.1f cycles a byte"
+                  % (DOS_COPY_COUNT, size_name(size), read, seconds, seconds * 8e6 / read), flush=True)
+        finally:
+            store.remove()
+
+
 def install_packer(options, store):
     """The stand-in packer as PKZIP.EXE in C:\\UTIL; the DOS search path to give."""
     folder = os.path.join(store.root, "UTIL")
@@ -658,6 +715,8 @@ def main():
                                                               "(with and without fsync, on the scratch folder)")
     parser.add_argument("--baseline", help="another build of reqsrv, timed beside the program in every case "
                                            "(its ratio to the floor in the column b/floor)")
+    parser.add_argument("--dos", action="store_true", help="only REQSRV.EXE's copy under DOSBox at 8 MIPS")
+    parser.add_argument("--dos-reqsrv", help="the REQSRV.EXE for --dos (default: build/dos/REQSRV.EXE)")
     options = parser.parse_args()
     options.sizes = [s for s in SIZES if not options.quick or s <= MIB]
     options.counts = COUNTS
@@ -674,8 +733,10 @@ def main():
     options.scratch = options.scratch or tempfile.mkdtemp(prefix="reqsrv-bench-")
     os.makedirs(options.scratch, exist_ok=True)
 
-    if options.crowded or options.syncs:
+    if options.crowded or options.syncs or options.dos:
         try:
+            if options.dos:
+                dos_copy(options)
             if options.crowded:
                 crowded_folders(options)
             if options.syncs:

@@ -20,7 +20,7 @@ import zlib
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "bench"))
 
-from compression_corpus import corpus, report  # noqa: E402
+from compression_corpus import corpus, csv_file, log_file, report  # noqa: E402
 from deflate_trace import trace  # noqa: E402
 
 ZIPMOVE = None
@@ -527,6 +527,22 @@ class Levels(DeflatedEntries):
         for name in ("RPT10L.TXT", "BASH.1", "GPL3.TXT"):
             self.assertGreater(sizes["-1", name], sizes["-6", name], name)
             self.assertGreater(sizes["-6", name], sizes["-9", name], name)
+
+    def test_smallest_level_never_larger_than_default(self):
+        """On small files of every text kind, records whose rows copy long
+        runs of earlier ones among them, and on runs of one byte."""
+        seed = random.randrange(1 << 30)
+        print("seed %d" % seed)
+        rng = random.Random(seed)
+        files = [("report", report(rng.randint(1, 4), rng.randint(500, 4000), rng.randrange(1000))),
+                 ("csv", csv_file(rng.randrange(1000), rng.randint(20000, 120000))),
+                 ("log", log_file(rng.randrange(1000), rng.randint(20000, 120000))),
+                 ("one byte", bytes([rng.randrange(256)]) * rng.randint(1000, 70000))]
+        for name, data in files:
+            with self.subTest(file=name, seed=seed):
+                default, _ = self.pack(data, "DATA", options=("-6",))
+                smallest, _ = self.pack(data, "DATA", options=("-9",))
+                self.assertLessEqual(smallest.compress_size, default.compress_size)
 
     def test_longest_match_is_symbol_285(self):
         for level in LEVELS:

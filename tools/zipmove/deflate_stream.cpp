@@ -12,8 +12,9 @@ namespace {
 // One DOS read per 2 KiB, into a buffer in the program's own data.
 const uint16_t readStep = 2048;
 // Level 9's first span is parsed this many times more, each under the
-// costs of the parse before: the five are 22 % of -9's instructions over
-// the corpus. None makes the corpus 0.54 % larger, one 0.14 %, three
+// costs of the parse before; while the whole file is in the window they
+// take the first parse's matches from the room behind it rather than
+// search again (a 4 KB report: 8.4 M instructions rather than 12 M). None makes the corpus 0.54 % larger, one 0.14 %, three
 // 0.02 %; eight make it 20 bytes smaller.
 const uint8_t firstSpanRepeats = 5;
 
@@ -198,7 +199,11 @@ DeflateOutcome deflateFile(DosHandle input, DosHandle output, uint32_t size, uin
         if (pending.symbols + static_cast<uint32_t>(end - stream.start) > deflateMemory.symbolCapacity)
             writePending(false);
         uint16_t spanStart = static_cast<uint16_t>(stream.start);
-        ParseSpan span = {spanStart, end, stream.filled, static_cast<uint16_t>(stream.inserted), pending.symbols, false};
+        // While the whole file is in the window, the first span's matches
+        // are kept in the room behind it for the parses again.
+        uint32_t cacheStart = first && result->bytesIn == size && stream.filled < windowSize ? stream.filled : 0;
+        ParseSpan span = {spanStart, end, stream.filled, static_cast<uint16_t>(stream.inserted), pending.symbols, false,
+                          cacheStart};
         ParsedSpan parsed = parseOnce(span);
         // The first span has no earlier symbols to take its costs from:
         // it is parsed again under the costs of its own first parse.

@@ -118,25 +118,15 @@ uint16_t insertPlace(uint16_t place, bool fourBytes)
     return nearestThree;
 }
 
-void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, const MatchLimits& limits,
+namespace {
+
+// Follows the place's chain for matches longer than best, adding each
+// one longer than the one before.
+ALWAYS_INLINE void followChain(uint16_t place, uint16_t lowest, uint16_t best, uint16_t limit, const MatchLimits& limits,
                  MatchList* list)
 {
-    list->count = 0;
-    if (limit < minimumMatch)
-        return;
     FarSegment window = deflateMemory.window;
     FarSegment chain = deflateMemory.chain;
-    uint16_t lowest = place > windowHalf ? static_cast<uint16_t>(place - windowHalf) : 1;
-    uint16_t best = minimumMatch - 1;
-    if (nearestThree >= lowest && nearestThree < place) {
-        uint16_t length = farMatchLength(window, nearestThree, place, limit);
-        if (length >= minimumMatch) {
-            best = length;
-            addMatch(list, length, static_cast<uint16_t>(place - nearestThree));
-            if (length >= limit || length >= limits.niceLength)
-                return;
-        }
-    }
     // Places along a chain only go down, so after the first one a single
     // bound ends it; the byte that must match for a longer match is read
     // once for each length reached.
@@ -165,6 +155,41 @@ void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, const Ma
             return;
         candidate = next;
     }
+}
+
+uint16_t lowestPlace(uint16_t place)
+{
+    return place > windowHalf ? static_cast<uint16_t>(place - windowHalf) : 1;
+}
+
+} // namespace
+
+void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, const MatchLimits& limits,
+                 MatchList* list)
+{
+    list->count = 0;
+    if (limit < minimumMatch)
+        return;
+    uint16_t lowest = lowestPlace(place);
+    uint16_t best = minimumMatch - 1;
+    if (nearestThree >= lowest && nearestThree < place) {
+        uint16_t length = farMatchLength(deflateMemory.window, nearestThree, place, limit);
+        if (length >= minimumMatch) {
+            best = length;
+            addMatch(list, length, static_cast<uint16_t>(place - nearestThree));
+            if (length >= limit || length >= limits.niceLength)
+                return;
+        }
+    }
+    followChain(place, lowest, best, limit, limits, list);
+}
+
+void findLongerMatches(uint16_t place, uint16_t known, uint16_t limit, const MatchLimits& limits, MatchList* list)
+{
+    list->count = 0;
+    if (known >= limit || known >= limits.niceLength)
+        return;
+    followChain(place, lowestPlace(place), known, limit, limits, list);
 }
 
 void rebaseMatchFinder()

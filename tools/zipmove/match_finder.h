@@ -60,6 +60,11 @@ void insertPlacesInChain(uint32_t from, uint32_t to, uint32_t filled);
 // is 32 bytes the rest of the chain is followed only a quarter as far.
 void findMatches(uint16_t place, uint16_t nearestThree, uint16_t limit, const MatchLimits& limits,
                  MatchList* list);
+// Only the matches longer than known, a length that one match of the
+// place is known to have (the rest of a longer match before it): the chain
+// is followed as findMatches does, but a candidate is compared whole only
+// where the byte past known matches.
+void findLongerMatches(uint16_t place, uint16_t known, uint16_t limit, const MatchLimits& limits, MatchList* list);
 // The window's upper half has moved to the lower one: chains follow.
 void rebaseMatchFinder();
 

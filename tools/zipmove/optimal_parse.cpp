@@ -7,16 +7,67 @@ namespace {
 const uint32_t unreached = 0xFFFFFFFFUL;
 // The steps' distances follow their lengths in pathSteps.
 const uint16_t distanceHalf = 32768;
-// A match at least this long is taken whole: the places inside it are not
-// parsed again, which saves their searches. Parsing them makes the corpus
-// 0.08 % smaller in 14 % more instructions; taking matches of 16 whole
-// makes it 3.2 % larger.
+// Inside a match at least this long the places are searched only for
+// matches longer than its rest, and along a short chain: on the 2 MB CSV
+// and log of the wider table that makes -9 2.0 and 2.6 % smaller than
+// taking such a match whole, in 36 and 9 % more instructions (a chain
+// of 32 inside: 2.2 and 3.1 %, in 88 and 20 % more; of 0, the match taken
+// whole). Chains of 256 outside make the CSV 3 % smaller, the log's
+// instructions 34 % more.
 const uint16_t longMatch = 32;
+// A match of 128 bytes or more is taken whole, as all long matches once
+// were: on a run of one repeated line each place inside one would find
+// one as long again, comparing up to 258 bytes each time (5.5 times the
+// instructions). Taking only those of 258 whole gives the same sizes.
+const uint16_t wholeMatch = 128;
 
 MatchList matches;
-// Level 9's max chain and nice length: chains of 64 make the corpus 0.7 %
-// larger, of 256 0.06 % smaller; a nice length of 258 changes nothing.
-const MatchLimits searchLimits = {128, 128};
+// Level 9's max chain and nice length; a nice length of 258 rather than
+// 128 changes no corpus file but lets a search inside a long match see
+// past it.
+const MatchLimits searchLimits = {128, 258};
+const MatchLimits insideLimits = {8, 258};
+
+// The matches of each searched place in order: their count, then each
+// one's length and distance, words in the window's free tail. A parse
+// that finds no room for them all leaves the later ones to search again.
+struct MatchCache {
+    uint32_t at;
+    bool complete;
+};
+
+MatchCache cache;
+
+void keepMatches()
+{
+    if (!cache.complete)
+        return;
+    uint32_t bytes = 2ul + matches.count * 4ul;
+    if (cache.at + bytes > windowSize) {
+        cache.complete = false;
+        return;
+    }
+    FarSegment window = deflateMemory.window;
+    setFarWord(window, static_cast<uint16_t>(cache.at), matches.count);
+    for (uint16_t i = 0; i < matches.count; ++i) {
+        uint16_t at = static_cast<uint16_t>(cache.at + 2 + i * 4);
+        setFarWord(window, at, matches.lengths[i]);
+        setFarWord(window, static_cast<uint16_t>(at + 2), matches.distances[i]);
+    }
+    cache.at += bytes;
+}
+
+void readKeptMatches()
+{
+    FarSegment window = deflateMemory.window;
+    matches.count = farWord(window, static_cast<uint16_t>(cache.at));
+    for (uint16_t i = 0; i < matches.count; ++i) {
+        uint16_t at = static_cast<uint16_t>(cache.at + 2 + i * 4);
+        matches.lengths[i] = farWord(window, at);
+        matches.distances[i] = farWord(window, static_cast<uint16_t>(at + 2));
+    }
+    cache.at += 2ul + matches.count * 4ul;
+}
 
 // Place k of the span (k from 1) keeps its cost and last step at k - 1.
 uint32_t costAt(uint16_t k)
@@ -47,9 +98,8 @@ void relax(uint16_t k, uint32_t cost, uint16_t length, uint16_t distance)
 
 // Every length from the one after the previous listed match up to this
 // match's own is offered at this match's distance.
-void offerMatches(uint16_t k, uint16_t length, uint32_t base, const ParseCosts& costs)
+void offerMatches(uint16_t k, uint16_t length, uint32_t base, const ParseCosts& costs, uint16_t shorter)
 {
-    uint16_t shorter = 2;
     for (uint16_t i = 0; i < matches.count; ++i) {
         uint16_t distance = matches.distances[i];
         uint32_t atDistance = base + distanceCost(costs, distance);
@@ -94,9 +144,20 @@ ParsedSpan parseSpan(const ParseSpan& span, const ParseCosts& costs, SymbolCount
         if (hasThreeBytes(place, span.filled))
             insertPlace(place, hasFourBytes(place, span.filled));
     }
-    // Inside a long match the next places are not parsed: that match is
-    // taken as it is.
-    uint16_t skip = 0;
+    // A long match found at one place runs on to runEnd at runDistance:
+    // the places inside it are offered its rest and only the matches
+    // longer than that, or nothing when it is taken whole (runWhole).
+    uint16_t runEnd = 0;
+    uint16_t runDistance = 0;
+    bool runWhole = false;
+    // Every place but those inside a match taken whole is reached (by a
+    // literal at least), so each parse searches the same places and finds
+    // the same matches.
+    bool replay = span.again && span.cacheStart != 0 && cache.complete;
+    if (!span.again)
+        cache = {span.cacheStart, span.cacheStart != 0};
+    else
+        cache.at = span.cacheStart;
     for (uint16_t k = 0; k < places; ++k) {
         uint16_t place = static_cast<uint16_t>(span.start + k);
         bool hashable = hasThreeBytes(place, span.filled);
@@ -107,10 +168,9 @@ ParsedSpan parseSpan(const ParseSpan& span, const ParseCosts& costs, SymbolCount
             nearest = insertPlace(place, hasFourBytes(place, span.filled));
             setFarWord(deflateMemory.nearestPlaces, static_cast<uint16_t>(k * 2), nearest);
         }
-        if (skip > 0) {
-            --skip;
+        bool inside = k < runEnd;
+        if (inside && runWhole)
             continue;
-        }
         uint32_t base = costAt(k);
         if (base == unreached)
             continue;
@@ -119,13 +179,31 @@ ParsedSpan parseSpan(const ParseSpan& span, const ParseCosts& costs, SymbolCount
         uint16_t limit = static_cast<uint16_t>(ahead < maximumMatch ? ahead : maximumMatch);
         if (!hashable || limit < minimumMatch)
             continue;
-        findMatches(place, nearest, limit, searchLimits, &matches);
+        uint16_t shorter = 2;
+        if (inside) {
+            uint16_t known = static_cast<uint16_t>(runEnd - k);
+            if (known >= minimumMatch) {
+                relax(runEnd, base + distanceCost(costs, runDistance) + costs.length[known], known, runDistance);
+                shorter = known;
+            }
+            if (!replay)
+                findLongerMatches(place, known, limit, insideLimits, &matches);
+        } else if (!replay) {
+            findMatches(place, nearest, limit, searchLimits, &matches);
+        }
+        if (replay)
+            readKeptMatches();
+        else if (!span.again)
+            keepMatches();
         if (matches.count == 0)
             continue;
-        offerMatches(k, limit, base, costs);
+        offerMatches(k, limit, base, costs, shorter);
         uint16_t longest = matches.lengths[matches.count - 1];
-        if (longest >= longMatch)
-            skip = static_cast<uint16_t>(longest - 1);
+        if (longest >= longMatch) {
+            runEnd = static_cast<uint16_t>(k + longest);
+            runWhole = longest >= wholeMatch;
+            runDistance = matches.distances[matches.count - 1];
+        }
     }
     uint16_t last = bestEnd(places, reach);
     uint16_t steps = 0;

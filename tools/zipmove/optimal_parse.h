@@ -25,6 +25,10 @@ struct ParseSpan {
     uint16_t firstSymbol;
     // A second parse of the same span: its places are in the chains already.
     bool again;
+    // Window bytes from cacheStart to the window's end are free (the whole
+    // file is in the window): the first parse keeps each place's matches
+    // there and the later ones read them back (0: none).
+    uint32_t cacheStart;
 };
 
 struct ParsedSpan {

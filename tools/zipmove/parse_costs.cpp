@@ -9,9 +9,9 @@ uint16_t distanceCosts[distanceCodes];
 // mantissa (kept below 2 as a 15-bit fraction) once for every bit.
 uint32_t scaledLog2(uint32_t value)
 {
-    uint8_t top = 31;
-    while ((value >> top) == 0)
-        --top;
+    // The highest set bit: one instruction (bsr on the 386) rather than a
+    // loop of up to 31 shifts, for counts are mostly small.
+    uint8_t top = static_cast<uint8_t>(31 - __builtin_clz(value));
     uint32_t mantissa = top >= 15 ? value >> (top - 15) : value << (15 - top);
     uint32_t result = static_cast<uint32_t>(top) << 8;
     for (uint16_t bit = 0x80; bit != 0; bit = static_cast<uint16_t>(bit >> 1)) {
@@ -24,15 +24,19 @@ uint32_t scaledLog2(uint32_t value)
     return result;
 }
 
-// Each symbol's cost when it occurs count + 1 times out of all of them.
+// Each symbol's cost when it occurs count + 1 times out of all of them,
+// but at least the one bit that any code gives it: a byte that fills the
+// data would else cost so little that a literal run beat every match.
 void informationOf(const uint32_t* counts, uint16_t symbols, uint16_t* costs)
 {
     uint32_t total = 0;
     for (uint16_t i = 0; i < symbols; ++i)
         total += counts[i] + 1;
     uint32_t whole = scaledLog2(total);
-    for (uint16_t i = 0; i < symbols; ++i)
-        costs[i] = static_cast<uint16_t>(whole - scaledLog2(counts[i] + 1));
+    for (uint16_t i = 0; i < symbols; ++i) {
+        uint32_t cost = whole - scaledLog2(counts[i] + 1);
+        costs[i] = static_cast<uint16_t>(cost < costOfBit ? costOfBit : cost);
+    }
 }
 
 void fillLengthCosts(const uint16_t* codeCosts, ParseCosts* costs)
