@@ -74,6 +74,9 @@ class AtOnce(Folder):
             files[name] = random_data(rng)
             with open(os.path.join(self.root, name), "wb") as f:
                 f.write(files[name])
+        # A turn left by a run killed outright in an earlier round stays when
+        # every run of this one is stopped before it takes that turn over.
+        turn_before = os.path.lexists(os.path.join(self.root, "!TURN"))
         runs = {name: self.start("-m", "A", name) for name in names}
         killed = {}
         for name in names:
@@ -95,7 +98,7 @@ class AtOnce(Folder):
         self.assertLessEqual(len(temporaries), hard_killed, (where, temporaries, codes))
         # Only a run killed outright leaves its turn, for the next to take over.
         if "!TURN" in left:
-            self.assertGreater(hard_killed, 0, (where, codes))
+            self.assertTrue(hard_killed > 0 or turn_before, (where, codes))
             left.discard("!TURN")
         self.assertEqual(left - temporaries - set(names) - {"A.zip"}, set(), where)
         self.assertTrue("A.zip" in left or not stored, where)
