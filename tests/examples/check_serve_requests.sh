@@ -303,12 +303,23 @@ left_in OUTBOX ''
 if [ "$(id -u)" -ne 0 ] || ! command -v setpriv >/dev/null 2>&1; then
     echo "skip the store of another user: needs root and setpriv"
 else
+    # The programs and the store go where nobody can reach them: the build
+    # may lie in a folder only root can enter (a home folder).
+    reachable=$(mktemp -d)
+    chmod 755 "$reachable"
+    mkdir "$reachable/bin"
+    cp "$reqsrv" "$zipmove" "$source/examples/serve-requests" "$reachable/bin/"
+    kept_scratch=$scratch
+    scratch=$reachable
     new_store foreign
-    chmod -R a+rX "$store"
+    scratch=$kept_scratch
+    ln -sf "$reachable/bin/zipmove" "$store/PKZIP.EXE"
+    chmod -R a+rX "$reachable"
     request 0001.TXT 'Matti <@MATTI' 12
     # as_nobody: serve-requests as the user nobody.
     as_nobody() {
-        (cd "$store" && REQSRV_DRIVES="C=$store" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        (cd "$store" && REQSRV_DRIVES="C=$store" PATH="$reachable/bin:$PATH" \
+            setpriv --reuid=nobody --regid=nogroup --clear-groups \
             serve-requests IN FAILED OUT OUTBOX) >"$scratch/output" 2>"$scratch/errors"
         status=$?
     }
@@ -324,6 +335,7 @@ else
         says "serve-requests: $folder is not writable by the user nobody: the store's four folders must be the user's own"
         left_in IN './0001.TXT '
     done
+    rm -rf "$reachable"
 fi
 
 # 3.6. A node's own folder, as an operator lays out several: INIT.SRV and
