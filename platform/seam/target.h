@@ -34,9 +34,9 @@ static_assert(targetPathLimit <= UINT8_MAX && targetTailLimit <= UINT8_MAX && ta
               "a target limit does not fit a BoundedText's byte-sized capacity");
 
 // The size of a text file's buffer, and so of every write of a report but
-// its last: 128 bytes, which fit the DOS program's one segment three times
-// over; the host build sets 32 KiB, so that each full buffer is one
-// write(2) of the file system's own.
+// its last: 128 bytes on DOS, where the three text files' buffers are
+// static data of the program's one segment; the host build sets 32 KiB,
+// so that each full buffer is one write(2) of the file system's own.
 #ifndef REQSRV_TEXT_BLOCK
 #define REQSRV_TEXT_BLOCK 128
 #endif
