@@ -224,7 +224,9 @@ def kill_while_packing(run, delay, number):
 
 
 WAITING = re.compile(rb"Waiting for the turn [^\r\n]*!TURN(, held by HOST \S+ \d+)?\r\n")
-TAKING_OVER = re.compile(rb"Taking over the dead turn [^\r\n]*!TURN, held by HOST \S+ \d+\r\n")
+# A run killed between making the turn and writing its record leaves a
+# turn that names nobody.
+TAKING_OVER = re.compile(rb"Taking over the dead turn [^\r\n]*!TURN(, held by HOST \S+ \d+)?\r\n")
 
 
 def said_only_turn_lines(err):
