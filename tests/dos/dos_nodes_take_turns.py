@@ -63,10 +63,7 @@ class Store:
         shutil.copy(zipmove_host, os.path.join(root, "HOSTUTIL", "PKZIP.EXE"))
 
     def write(self, name, content):
-        path = os.path.join(self.root, *name.split("/"))
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(content)
+        tree.write_file(self.root, name, content)
 
 
 class Request:

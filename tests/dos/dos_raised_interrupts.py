@@ -82,13 +82,9 @@ CASES = [
 
 def lay_out(root, files, zipmove):
     for name, content in files.items():
-        path = tree.host_path(root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
         if content is None:
-            with open(zipmove, "rb") as f:
-                content = f.read()
-        with open(path, "wb") as f:
-            f.write(content)
+            content = tree.read(zipmove)
+        tree.write_file(root, name, content)
     os.makedirs(os.path.join(root, "OUT"), exist_ok=True)
 
 

@@ -53,10 +53,7 @@ def main():
         for index, (folder, _, _) in enumerate(CASES):
             root = os.path.join(scratch, "U%d" % index)
             for name, content in STORE.items():
-                path = tree.host_path(root, name)
-                os.makedirs(os.path.dirname(path), exist_ok=True)
-                with open(path, "wb") as f:
-                    f.write(content)
+                tree.write_file(root, name, content)
             roots.append(root)
             line = "%s:\\UNREADY.EXE %s %s:\\REQSRV.EXE REQ.TXT" % (RESULT_DRIVE, folder, RESULT_DRIVE)
             commands.append(DosCommand(drive_c=root, line=line, environment={"PATH": None}))

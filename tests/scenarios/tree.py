@@ -15,15 +15,20 @@ def host_path(root, name):
     return os.path.join(root, *name.split("/"))
 
 
+def write_file(root, name, content):
+    """The file name ("/" between folders) below root, its folders made."""
+    path = host_path(root, name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(content)
+
+
 def lay_out(scenario, root, packers):
     """packers maps a packer kind to a function that installs it at a path."""
     for name in scenario.dirs:
         os.makedirs(host_path(root, name), exist_ok=True)
     for name, content in scenario.files.items():
-        path = host_path(root, name)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(content)
+        write_file(root, name, content)
     for name, kind in scenario.packer.items():
         path = host_path(root, name)
         os.makedirs(os.path.dirname(path), exist_ok=True)
