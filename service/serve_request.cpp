@@ -9,7 +9,6 @@
 #include "seam/dos_codes.h"
 #include "text/path_characters.h"
 #include "report.h"
-#include "seam/dos_codes.h"
 #include "server_settings.h"
 #include "service_request.h"
 
