@@ -160,19 +160,47 @@ def run_seed(options, seed):
     return problems
 
 
+def tokens_differ(turn_tokens):
+    """A node that takes its turns one after another, within a tick of the
+    clock, gives each a token of its own: one token twice would look to the
+    other nodes like one holder that never ends, whose turn they then take
+    over while it is alive."""
+    scratch = tempfile.mkdtemp(prefix="reqsrv-dostokens-")
+    try:
+        os.makedirs(os.path.join(scratch, "OUT"))
+        outcome = run_dos_commands([DosCommand(scratch, "Y:\\TURNTOKS.EXE C:\\OUT\\")], time_limit=60,
+                                   programs={"TURNTOKS.EXE": turn_tokens})[0]
+        tokens = (outcome.output or b"").split()
+        problems = []
+        if outcome.exit_code != 0 or len(tokens) != 8:
+            problems.append("TURNTOKS ended %r with %r" % (outcome.exit_code, outcome.output))
+        elif len(set(tokens)) != len(tokens):
+            problems.append("turns one after another share tokens: %s" % b" ".join(tokens).decode())
+        if os.listdir(os.path.join(scratch, "OUT")):
+            problems.append("OUT holds %r after the turns" % os.listdir(os.path.join(scratch, "OUT")))
+    finally:
+        tree.remove(scratch)
+    for problem in problems:
+        print("FAIL " + problem)
+    if not problems:
+        print("ok   eight turns taken one after another have eight tokens")
+    return not problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--reqsrv", required=True)
     parser.add_argument("--zipmove", required=True)
     parser.add_argument("--turn-copy", required=True)
+    parser.add_argument("--turn-tokens", required=True)
     parser.add_argument("--host-reqsrv", required=True)
     parser.add_argument("--host-zipmove", required=True)
     parser.add_argument("--seed", type=int, action="append", help="run these seeds alone")
     options = parser.parse_args()
-    for name in ("reqsrv", "zipmove", "turn_copy", "host_reqsrv", "host_zipmove"):
+    for name in ("reqsrv", "zipmove", "turn_copy", "turn_tokens", "host_reqsrv", "host_zipmove"):
         setattr(options, name, os.path.abspath(getattr(options, name)))
     seeds = options.seed or [FIXED_SEED, random.SystemRandom().randrange(1 << 30)]
-    failed = 0
+    failed = 0 if tokens_differ(options.turn_tokens) else 1
     for seed in seeds:
         print("     seed %d ..." % seed, flush=True)
         problems = run_seed(options, seed)
@@ -184,7 +212,7 @@ def main():
                 print("    " + problem)
         else:
             print("ok   seed %d: %d requests of one tag on %d DOS nodes and the host" % (seed, count, len(DOS_NODES)))
-    print("%d passed, %d failed" % (len(seeds) - failed, failed))
+    print("%d passed, %d failed" % (len(seeds) + 1 - failed, failed))
     return 1 if failed else 0
 
 
