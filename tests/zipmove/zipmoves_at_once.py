@@ -348,6 +348,21 @@ class DescriptorsAndRecords(TurnFolder):
                     self.assertEqual(sorted(os.listdir(self.root)), turn + ["r1"])
                     self.assertIn(b"turn", out)
 
+    def test_turn_given_back_meanwhile_is_looked_for_again(self):
+        """The turn's directory cannot be made because another run holds it,
+        and is gone when the run looks at it (given back in between): the run
+        tries again and takes it, instead of ending as if it could never."""
+        if FAULTS is None:
+            self.skipTest("needs the fault-injecting build")
+        calls = self.call_log()
+        at = next(int(call[0]) for call in calls if call[1] == "make directory" and call[2].endswith("!TURN"))
+        self.write_file("r1", b"stored")
+        child = self.begin("-m", "A", "r1", program=FAULTS, env={"REQSRV_FAIL_AT": str(at), "REQSRV_FAIL_CODE": "5"})
+        out, err = child.communicate(timeout=20)
+        self.assertEqual((child.returncode, out), (0, b""), err)
+        self.assertEqual(self.entries(), {"r1": b"stored"})
+        self.assertEqual(sorted(os.listdir(self.root)), ["A.zip"])
+
     def test_open_descriptor_of_a_parent_is_not_its_lock(self):
         """A parent that has the folder open but holds no lock: the run takes
         the lock on its own descriptor, and nothing is held once it ended."""
