@@ -111,16 +111,19 @@ void copyToken(char* to, const char* from)
     to[turnTokenLength] = 0;
 }
 
-// One line: what, the turn's directory, the holder the record names.
+// One line: what, the turn's directory, the holder the record names,
+// handed on whole, so that the lines of runs waiting at once do not mix.
 void sayAboutTurn(const char* what)
 {
-    dosErrorOutput(what);
-    dosErrorOutput(turnFile(""));
-    if (recordFound) {
-        dosErrorOutput(", held by ");
-        dosErrorOutput(recordBytes + turnTokenLength + 1);
-    }
-    dosErrorOutput("\r\n");
+    static char line[32 + targetPathLimit + recordCapacity];
+    uint16_t length = 0;
+    const char* parts[] = {what, turnFile(""), recordFound ? ", held by " : "",
+                           recordFound ? recordBytes + turnTokenLength + 1 : "", "\r\n"};
+    for (const char* part : parts)
+        for (; *part != 0 && length + 1u < sizeof line; ++part)
+            line[length++] = *part;
+    line[length] = 0;
+    dosErrorOutput(line);
 }
 
 // REQSRV_TURN_AGE in seconds, read from the environment block; a value
