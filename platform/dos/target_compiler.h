@@ -122,4 +122,55 @@ inline void moveDownInFar(FarSegment segment, uint16_t to, uint16_t from, uint16
                  : "memory");
 }
 
+// Sets count words from offset on to value, one string store for all.
+inline void fillFarWords(FarSegment segment, uint16_t offset, uint16_t value, uint16_t count)
+{
+    uint32_t target = offset;
+    uint32_t left = count;
+    asm volatile("pushw %%es\n\tmovw %w3, %%es\n\trep stosw\n\tpopw %%es"
+                 : "+D"(target), "+c"(left)
+                 : "a"(value), "r"(segment)
+                 : "memory");
+}
+
+// The seam's chain scan with the window in FS and the chain in GS for the
+// whole walk: 13 instructions a step rather than the 19 of one access at
+// a time. The place's byte is at FS:[BX+SI] with BX = best, SI = the
+// place; its link at GS:[2 * place], as 2 * place wraps within 64 KiB as
+// the chain's index does. A step is taken while lowest <= next < place,
+// one unsigned compare of next - lowest with place - lowest.
+inline uint16_t farChainScan(FarSegment window, FarSegment chain, uint16_t candidate, uint16_t lowest, uint16_t best,
+                             uint8_t wanted, uint16_t* left)
+{
+    uint32_t place = candidate;
+    uint32_t offset = best;
+    uint32_t steps = *left;
+    uint32_t range = static_cast<uint32_t>(candidate - lowest);
+    uint32_t link;
+    asm volatile("movw %w[window], %%fs\n\t"
+                 "movw %w[chain], %%gs\n"
+                 "1:\n\t"
+                 "cmpb %%fs:(%%bx,%%si), %b[wanted]\n\t"
+                 "je 2f\n\t"
+                 "decw %w[steps]\n\t"
+                 "jz 3f\n\t"
+                 "movw %%si, %%di\n\t"
+                 "addw %%di, %%di\n\t"
+                 "movw %%gs:(%%di), %%si\n\t"
+                 "movw %%si, %%di\n\t"
+                 "subw %w[lowest], %%di\n\t"
+                 "cmpw %w[range], %%di\n\t"
+                 "jae 3f\n\t"
+                 "movw %%di, %w[range]\n\t"
+                 "jmp 1b\n"
+                 "3:\n\t"
+                 "xorw %%si, %%si\n"
+                 "2:"
+                 : "+S"(place), [steps] "+c"(steps), [range] "+r"(range), "=&D"(link)
+                 : "b"(offset), [wanted] "q"(wanted), [lowest] "rm"(lowest), [window] "rm"(window), [chain] "rm"(chain)
+                 : "memory", "cc");
+    *left = static_cast<uint16_t>(steps);
+    return static_cast<uint16_t>(place);
+}
+
 #endif

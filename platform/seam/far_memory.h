@@ -16,6 +16,11 @@
 //   copyToFar, copyFromFar                 between the program's memory and
 //                                          a far array
 //   moveDownInFar(segment, to, from, count) within one array, to below from
+//   fillFarWords(segment, offset, value, count)
+//                                          count words from offset set to value
+//   farChainScan(window, chain, candidate, lowest, best, wanted, left)
+//                                          the first place along a hash chain
+//                                          (below)
 #ifndef REQSRV_PLATFORM_FAR_MEMORY_H
 #define REQSRV_PLATFORM_FAR_MEMORY_H
 
@@ -101,6 +106,31 @@ inline void copyFromFar(void* bytes, FarSegment segment, uint16_t offset, uint16
 inline void moveDownInFar(FarSegment segment, uint16_t to, uint16_t from, uint16_t count)
 {
     MOVE_BYTES(segment + to, segment + from, count);
+}
+
+inline void fillFarWords(FarSegment segment, uint16_t offset, uint16_t value, uint16_t count)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        setFarWord(segment, static_cast<uint16_t>(offset + i * 2), value);
+}
+
+// From candidate on along the chain (a word per window place modulo
+// 32 KiB, each the place before with its hash), the first place whose
+// byte best on is wanted; each step down the chain takes one of *left.
+// 0 when the chain leaves [lowest, candidate), or *left runs out, first.
+inline uint16_t farChainScan(FarSegment window, FarSegment chain, uint16_t candidate, uint16_t lowest, uint16_t best,
+                             uint8_t wanted, uint16_t* left)
+{
+    for (;;) {
+        if (farByte(window, static_cast<uint16_t>(candidate + best)) == wanted)
+            return candidate;
+        if (--*left == 0)
+            return 0;
+        uint16_t next = farWord(chain, static_cast<uint16_t>(candidate * 2));
+        if (next >= candidate || next < lowest)
+            return 0;
+        candidate = next;
+    }
 }
 
 #endif

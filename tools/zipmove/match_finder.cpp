@@ -64,8 +64,7 @@ void rebase(FarSegment table, uint16_t entries)
 
 void clear(FarSegment table, uint16_t entries)
 {
-    for (uint16_t i = 0; i < entries; ++i)
-        setFarWord(table, wordPlace(i), noPlace);
+    fillFarWords(table, 0, noPlace, entries);
 }
 
 void addMatch(MatchList* list, uint16_t length, uint16_t distance)
@@ -136,17 +135,18 @@ ALWAYS_INLINE void followChain(uint16_t place, uint16_t lowest, uint16_t best, u
     uint16_t left = limits.maxChain;
     uint8_t wanted = farByte(window, static_cast<uint16_t>(place + best));
     for (;;) {
-        if (farByte(window, static_cast<uint16_t>(candidate + best)) == wanted) {
-            uint16_t length = farMatchLength(window, candidate, place, limit);
-            if (length > best) {
-                if (best < searchGoodLength && length >= searchGoodLength)
-                    left = static_cast<uint16_t>(left / 4 + 1);
-                best = length;
-                addMatch(list, length, static_cast<uint16_t>(place - candidate));
-                if (length >= limit || length >= limits.niceLength)
-                    return;
-                wanted = farByte(window, static_cast<uint16_t>(place + best));
-            }
+        candidate = farChainScan(window, chain, candidate, lowest, best, wanted, &left);
+        if (candidate == noPlace)
+            return;
+        uint16_t length = farMatchLength(window, candidate, place, limit);
+        if (length > best) {
+            if (best < searchGoodLength && length >= searchGoodLength)
+                left = static_cast<uint16_t>(left / 4 + 1);
+            best = length;
+            addMatch(list, length, static_cast<uint16_t>(place - candidate));
+            if (length >= limit || length >= limits.niceLength)
+                return;
+            wanted = farByte(window, static_cast<uint16_t>(place + best));
         }
         if (--left == 0)
             return;

@@ -138,8 +138,8 @@ ParsedSpan parseSpan(const ParseSpan& span, const ParseCosts& costs, SymbolCount
     uint16_t places = static_cast<uint16_t>(span.end - span.start);
     uint32_t room = span.filled - span.start;
     uint16_t reach = static_cast<uint16_t>(room < places + maximumMatch - 1ul ? room : places + maximumMatch - 1ul);
-    for (uint16_t k = 1; k <= reach; ++k)
-        setFarLong(deflateMemory.pathCosts, static_cast<uint16_t>((k - 1) * 4), unreached);
+    // Every cost unreached: all bits set, a word at a time.
+    fillFarWords(deflateMemory.pathCosts, 0, 0xFFFF, static_cast<uint16_t>(reach * 2));
     for (uint16_t place = span.uninserted; place < span.start && !span.again; ++place) {
         if (hasThreeBytes(place, span.filled))
             insertPlace(place, hasFourBytes(place, span.filled));
