@@ -138,6 +138,30 @@ def compression_table(zipmove, options):
         shutil.rmtree(scratch)
 
 
+def levels_table(zipmove, options):
+    """Only zipmove, at each of the levels given: the corpus's compressed
+    bytes and instructions in total, the figures that its tuning weighs."""
+    scratch = tempfile.mkdtemp(prefix="compression-bench-levels-")
+    try:
+        names = write_corpus(scratch, options.wide)
+        packers = Packers(zipmove, scratch)
+        print("zipmove by level over the corpus%s: %s" % (" (wide)" if options.wide else "", zipmove))
+        print("%-6s %10s %14s" % ("level", "bytes", "instructions"))
+        for level in options.levels:
+            column = "zipmove -%d" % level
+            size_total = counted_total = 0
+            for name in names:
+                with open(os.path.join(scratch, name), "rb") as f:
+                    data = f.read()
+                size, counted = packers.run(column, name, data, options.instructions)
+                size_total += size
+                counted_total += counted or 0
+            print("%-6s %10d %14s" % ("-%d" % level, size_total,
+                                      "%.0fM" % (counted_total / 1e6) if options.instructions else "-"), flush=True)
+    finally:
+        shutil.rmtree(scratch)
+
+
 def verdicts(names, rows, totals, options):
     """The targets, each met or not."""
     failed = 0
@@ -261,6 +285,8 @@ def main():
                         help="zopfli's sizes only (its callgrind runs take many minutes)")
     parser.add_argument("--wide", action="store_true",
                         help="add the 2 MB CSV and the 2 MB log (compression_corpus.wide_corpus)")
+    parser.add_argument("--levels", type=lambda text: [int(level) for level in text.split(",")],
+                        help="only zipmove, at each of these levels (say 1,2,6,9): the corpus's totals")
     parser.add_argument("--dos", action="store_true", help="add the DOS table (needs DOSBox and the DOS build)")
     parser.add_argument("--dos-build", help="the folder of ZIPMOVE.EXE and EATMEM.EXE (default: build-bench/dos)")
     options = parser.parse_args()
@@ -274,6 +300,9 @@ def main():
             (["valgrind"] if options.instructions else []):
         if shutil.which(tool) is None:
             sys.exit("%s is missing (apt-get install zip libdeflate-tools zopfli valgrind)" % tool)
+    if options.levels:
+        levels_table(os.path.abspath(zipmove), options)
+        return 0
     failed = compression_table(os.path.abspath(zipmove), options)
     if options.dos:
         dos_dir = options.dos_build

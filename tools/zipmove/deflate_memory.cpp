@@ -36,8 +36,8 @@ void layOutFast(FarSegment block)
     deflateMemory.heads = farSegmentAt(block, 2 * arrayParagraphs);
     deflateMemory.symbolValues = farSegmentAt(block, 2 * arrayParagraphs + 1024u);
     deflateMemory.symbolDistances = farSegmentAt(block, 2 * arrayParagraphs + 2048u);
-    // 8,192 heads and symbols: twice as many of either moved the corpus by
-    // under 0.1 %, for 16 KiB (heads) or 32 KiB (symbols) more.
+    // 8,192 heads and symbols: twice as many of either hardly moved the
+    // corpus (bench/README.md), for 16 KiB (heads) or 32 KiB (symbols) more.
     deflateMemory.headMask = 0x1FFF;
     // No three-byte table.
     deflateMemory.nearHeadMask = 0;

@@ -14,8 +14,9 @@ const uint16_t readStep = 2048;
 // Level 9's first span is parsed this many times more, each under the
 // costs of the parse before; while the whole file is in the window they
 // take the first parse's matches from the room behind it rather than
-// search again (a 4 KB report: 8.4 M instructions rather than 12 M). None makes the corpus 0.54 % larger, one 0.14 %, three
-// 0.02 %; eight make it 20 bytes smaller.
+// search again. Fewer repeats leave the first span's costs, and so every
+// later span's, further from the file's own and the corpus larger; more
+// gain little for their work (bench/README.md, "The tuning figures").
 const uint8_t firstSpanRepeats = 5;
 
 struct StreamState {

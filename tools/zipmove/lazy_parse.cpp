@@ -14,24 +14,26 @@ struct LazyLimits {
 };
 
 // Levels 1 to 8: {{max chain, nice length}, good length, max lazy}, each
-// level more work for fewer bytes than the one before; beside each, the
-// corpus's compressed bytes and millions of instructions (callgrind, the
-// host's Release build). The default's chains of 128 are what the reports
-// need: at 96 the corpus is 0.5 % larger.
+// level more work for fewer bytes than the one before, as the corpus's
+// compressed bytes and instructions at each level show
+// (compression_bench.py --levels; bench/README.md, "The tuning figures").
+// The default's chains of 128 are what the reports need: shorter ones
+// let the corpus grow.
 const LazyLimits levelLimits[8] = {
-    {{4, 8}, 4, 4},         // 477,891 bytes, 209 M
-    {{8, 16}, 4, 5},        // 461,595 bytes, 216 M
-    {{16, 32}, 4, 6},       // 449,515 bytes, 226 M
-    {{32, 32}, 4, 8},       // 436,577 bytes, 244 M
-    {{64, 128}, 8, 32},     // 425,039 bytes, 299 M
-    {{128, 128}, 8, 32},    // 418,542 bytes, 342 M
-    {{256, 258}, 16, 64},   // 417,909 bytes, 399 M
-    {{1024, 258}, 32, 128}, // 417,880 bytes, 417 M
+    {{4, 8}, 4, 4},
+    {{8, 16}, 4, 5},
+    {{16, 32}, 4, 6},
+    {{32, 32}, 4, 8},
+    {{64, 128}, 8, 32},
+    {{128, 128}, 8, 32},
+    {{256, 258}, 16, 64},
+    {{1024, 258}, 32, 128},
 };
 
 // How many places at each end of a long match are entered into the chains,
-// for less work: entering all of them takes 0.4 % more instructions at -6
-// and gives the corpus one byte more; 50 gives it 0.07 % more.
+// for less work: the places between would mostly repeat what the chains
+// hold. Entering all of them costs instructions at -6 for no smaller
+// corpus; entering fewer lets it grow (bench/README.md).
 const uint16_t insertedEnds = 100;
 
 MatchList matches;
@@ -99,8 +101,9 @@ ParsedSpan lazyParseSpan(const ParseSpan& span, uint8_t level, SymbolCounts* cou
     uint32_t place = span.start;
     // After many places without a match (bytes that do not repeat) the
     // search runs at every second place, later every fourth; every place
-    // still goes into the chains. No corpus file changes size for it, and
-    // bytes that do not repeat cost less work.
+    // still goes into the chains. Bytes that do not repeat cost less work;
+    // the texts, which always find matches soon, do not change for it
+    // (bench/README.md).
     uint16_t misses = 0;
     while (place < span.end) {
         uint16_t skipMask = misses >= 1024 ? 3 : misses >= 256 ? 1 : 0;

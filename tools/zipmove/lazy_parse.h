@@ -8,8 +8,9 @@
 
 // The bytes one fast parse starts symbols at: two spans fill the fast
 // levels' symbol buffer at worst, so a span always has room to join the one
-// before in a block (spans of 8 KiB never could: the corpus is 1.0 % larger
-// at -6; spans of 2 KiB make it 0.05 % larger).
+// before in a block. Spans of twice the size never could; spans of half
+// the size end blocks where they need not. Both make the corpus larger at
+// -6 (bench/README.md, "The tuning figures").
 const uint16_t lazySpanLimit = 4096;
 
 // Parses a span of the window, as parseSpan does (span.again unused), for

@@ -12,10 +12,10 @@ const uint16_t placeMask = 0x7FFF;
 const uint16_t noPlace = 0;
 
 // The good length within one search: once the longest match found so far
-// is this long, the rest of the chain is followed only a quarter as far.
-// Without the cut the corpus is 18 bytes smaller at -6 for 0.1 % more
-// instructions, and 9 bytes at -9; at 16 it is 0.10 % larger at -6 and
-// 0.07 % at -9.
+// is this long, the rest of the chain is followed only a quarter as far,
+// as a longer match found further down seldom pays for the search. The
+// corpus without the cut and with one at 16, at -6 and -9, is in
+// bench/README.md ("The tuning figures").
 const uint16_t searchGoodLength = 32;
 
 // One load while the four bytes lie in the segment.

@@ -8,17 +8,17 @@ const uint32_t unreached = 0xFFFFFFFFUL;
 // The steps' distances follow their lengths in pathSteps.
 const uint16_t distanceHalf = 32768;
 // Inside a match at least this long the places are searched only for
-// matches longer than its rest, and along a short chain: on the 2 MB CSV
-// and log of the wider table that makes -9 2.0 and 2.6 % smaller than
-// taking such a match whole, in 36 and 9 % more instructions (a chain
-// of 32 inside: 2.2 and 3.1 %, in 88 and 20 % more; of 0, the match taken
-// whole). Chains of 256 outside make the CSV 3 % smaller, the log's
-// instructions 34 % more.
+// matches longer than its rest, and along a short chain: structured text
+// (the wider table's CSV and log) is smaller for it than with such a
+// match taken whole, for less work than a full search of every place.
+// The variants measured are in bench/README.md ("Level 9 inside long
+// matches").
 const uint16_t longMatch = 32;
 // A match of 128 bytes or more is taken whole, as all long matches once
 // were: on a run of one repeated line each place inside one would find
-// one as long again, comparing up to 258 bytes each time (5.5 times the
-// instructions). Taking only those of 258 whole gives the same sizes.
+// one as long again, comparing up to 258 bytes each time, for several
+// times the instructions. Taking only those of 258 whole gives the same
+// sizes.
 const uint16_t wholeMatch = 128;
 
 MatchList matches;
