@@ -163,25 +163,38 @@ def levels_table(zipmove, options):
 
 
 def verdicts(names, rows, totals, options):
-    """The targets, each met or not."""
+    """The targets, each met or not: the default level no larger than
+    zip -9 on any text file and in no more instructions on any file; -9
+    never larger than the default level, and no larger than
+    libdeflate-gzip -12 on any text file in no more instructions."""
+    def worse(ours, theirs, measure, texts_only):
+        return [n for n in names if (is_text(n) or not texts_only) and
+                rows[n][ours][measure] > rows[n][theirs][measure]]
+
+    def line(text, files):
+        print("%s; %s on %s" % (text, "larger" if "instructions" not in text else "more",
+                                " ".join(files) or "no file"))
+        return bool(files)
+
     failed = 0
-    larger = [n for n in names if is_text(n) and rows[n]["zipmove"][0] > rows[n]["zip -9"][0]]
-    print("\ndefault level against zip -9: %d bytes against %d (%s); larger on %s"
-          % (totals["zipmove"][0], totals["zip -9"][0], percent(totals["zipmove"][0], totals["zip -9"][0]),
-             " ".join(larger) or "no text file"))
-    failed += bool(larger)
+    print()
+    failed += line("default level against zip -9: %d bytes against %d (%s)"
+                   % (totals["zipmove"][0], totals["zip -9"][0], percent(totals["zipmove"][0], totals["zip -9"][0])),
+                   worse("zipmove", "zip -9", 0, True))
+    failed += line("-9 against the default level: %d bytes against %d"
+                   % (totals["zipmove -9"][0], totals["zipmove"][0]), worse("zipmove -9", "zipmove", 0, False))
     nine, best = totals["zipmove -9"][0], totals["libdeflate -12"][0]
-    print("-9 against libdeflate-gzip -12: %d bytes against %d (%s)" % (nine, best, percent(nine, best)))
-    failed += nine > best
+    failed += line("-9 against libdeflate-gzip -12: %d bytes against %d (%s)" % (nine, best, percent(nine, best)),
+                   worse("zipmove -9", "libdeflate -12", 0, True))
     if "zopfli" in totals:
         print("-9 against zopfli: %s" % percent(nine, totals["zopfli"][0]))
     if options.instructions:
         ours, theirs = totals["zipmove"][1], totals["zip -9"][1]
-        print("instructions, default level against zip -9: %.2f times" % (ours / theirs))
-        failed += ours > theirs
+        failed += line("instructions, default level against zip -9: %.2f times" % (ours / theirs),
+                       worse("zipmove", "zip -9", 1, False))
         ratio = totals["zipmove -9"][1] / totals["libdeflate -12"][1]
-        print("instructions, -9 against libdeflate-gzip -12: %.2f times" % ratio)
-        failed += ratio > 2
+        failed += line("instructions, -9 against libdeflate-gzip -12: %.2f times" % ratio,
+                       worse("zipmove -9", "libdeflate -12", 1, True))
     return failed
 
 
