@@ -121,8 +121,9 @@ inline void fillFarWords(FarSegment segment, uint16_t offset, uint16_t value, ui
 inline uint16_t farChainScan(FarSegment window, FarSegment chain, uint16_t candidate, uint16_t lowest, uint16_t best,
                              uint8_t wanted, uint16_t* left)
 {
+    const uint8_t* bytes = window + best;
     for (;;) {
-        if (farByte(window, static_cast<uint16_t>(candidate + best)) == wanted)
+        if (bytes[candidate] == wanted)
             return candidate;
         if (--*left == 0)
             return 0;
