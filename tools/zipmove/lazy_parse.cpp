@@ -69,24 +69,27 @@ struct Found {
 // of three are not taken: as they come they cost more, in longer matches
 // they stand in the way of, than they save. (The chains still give some,
 // where other four bytes share the hash.)
-Found matchAt(uint16_t place, uint32_t filled, const MatchLimits& search)
+// With known above 0, only a match longer than known is looked for (the
+// one the place before has): the chain is walked as for any match, but a
+// candidate is compared only where its byte known on agrees, and the
+// longest found is the same.
+Found matchAt(uint16_t place, uint32_t filled, const MatchLimits& search, uint16_t known)
 {
     insertIfHashable(place, filled);
     uint32_t ahead = filled - place;
     if (ahead < minimumMatch)
         return {0, 0};
-    findMatches(place, 0, static_cast<uint16_t>(ahead < maximumMatch ? ahead : maximumMatch), search, &matches);
+    uint16_t limit = static_cast<uint16_t>(ahead < maximumMatch ? ahead : maximumMatch);
+    if (known == 0)
+        findMatches(place, 0, limit, search, &matches);
+    else
+        findLongerMatches(place, known, limit, search, &matches);
     if (matches.count == 0)
         return {0, 0};
     Found found = {matches.lengths[matches.count - 1], matches.distances[matches.count - 1]};
     if (found.length == minimumMatch)
         return {0, 0};
     return found;
-}
-
-bool laterIsLonger(Found first, Found later)
-{
-    return later.length > first.length;
 }
 
 } // namespace
@@ -114,7 +117,7 @@ ParsedSpan lazyParseSpan(const ParseSpan& span, uint8_t level, SymbolCounts* cou
             ++misses;
             continue;
         }
-        Found match = matchAt(static_cast<uint16_t>(place), span.filled, limits.search);
+        Found match = matchAt(static_cast<uint16_t>(place), span.filled, limits.search, 0);
         if (match.length == 0) {
             emit(farByte(window, static_cast<uint16_t>(place)), 0);
             ++place;
@@ -127,9 +130,9 @@ ParsedSpan lazyParseSpan(const ParseSpan& span, uint8_t level, SymbolCounts* cou
         uint32_t inserted = place + 1;
         while (match.length < limits.maxLazy && place + 1 < span.end) {
             const MatchLimits& search = match.length >= limits.goodLength ? shortened : limits.search;
-            Found next = matchAt(static_cast<uint16_t>(place + 1), span.filled, search);
+            Found next = matchAt(static_cast<uint16_t>(place + 1), span.filled, search, match.length);
             inserted = place + 2;
-            if (laterIsLonger(match, next)) {
+            if (next.length > match.length) {
                 emit(farByte(window, static_cast<uint16_t>(place)), 0);
                 ++place;
                 match = next;
