@@ -75,8 +75,9 @@ add_dos_executable(zipmove_dos ZIPMOVE.EXE ${ZIPMOVE_DOS_SOURCES})
 # The packer's inner loops (the chains' search, both parses) for speed
 # rather than size: -Oz makes constants by push and pop and keeps loop
 # values on the stack, which costs -9 most. Tuned for the 386 alone, -O2
-# spells the hash's multiplication out in 14 shifts and additions; the
-# generic tuning keeps the one imul, which costs a 386 no more than those.
+# spells the hash's multiplication out in 14 shifts and additions, about
+# as slow on a real 386 as its imul; the generic tuning keeps the one
+# imul, 13 instructions fewer a place at 8 MIPS.
 # What it saves at 8 MIPS and what it adds to the program's block are in
 # bench/README.md.
 set(DOS_SPEED_SOURCES tools/zipmove/match_finder.cpp tools/zipmove/lazy_parse.cpp tools/zipmove/optimal_parse.cpp)
