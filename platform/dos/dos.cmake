@@ -77,9 +77,8 @@ add_dos_executable(zipmove_dos ZIPMOVE.EXE ${ZIPMOVE_DOS_SOURCES})
 # values on the stack, which costs -9 most. Tuned for the 386 alone, -O2
 # spells the hash's multiplication out in 14 shifts and additions, about
 # as slow on a real 386 as its imul; the generic tuning keeps the one
-# imul, 13 instructions fewer a place at 8 MIPS.
-# What it saves at 8 MIPS and what it adds to the program's block are in
-# bench/README.md.
+# imul, 13 instructions fewer a place. What all this saves at 8 MIPS and
+# adds to the program's block is in bench/README.md.
 set(DOS_SPEED_SOURCES tools/zipmove/match_finder.cpp tools/zipmove/lazy_parse.cpp tools/zipmove/optimal_parse.cpp)
 list(TRANSFORM DOS_SPEED_SOURCES PREPEND ${DOS_SOURCE_ROOT}/)
 set_source_files_properties(${DOS_SPEED_SOURCES} PROPERTIES COMPILE_OPTIONS "-O2;-mtune=generic")

@@ -71,8 +71,9 @@ struct Found {
 // where other four bytes share the hash.)
 // With known above 0, only a match longer than known is looked for (the
 // one the place before has): the chain is walked as for any match, but a
-// candidate is compared only where its byte known on agrees, and the
-// longest found is the same.
+// candidate is compared only where its byte known on agrees. The longest
+// found is the same, but where known passes the search's good length
+// (levels 7 and 8), whose cut of the chain then never comes.
 Found matchAt(uint16_t place, uint32_t filled, const MatchLimits& search, uint16_t known)
 {
     insertIfHashable(place, filled);
