@@ -72,8 +72,8 @@ struct Found {
 // With known above 0, only a match longer than known is looked for (the
 // one the place before has): the chain is walked as for any match, but a
 // candidate is compared only where its byte known on agrees. The longest
-// found is the same, but where known passes the search's good length
-// (levels 7 and 8), whose cut of the chain then never comes.
+// found is the same, except where known already passes the search's good
+// length (levels 7 and 8): the chain is then never cut short.
 Found matchAt(uint16_t place, uint32_t filled, const MatchLimits& search, uint16_t known)
 {
     insertIfHashable(place, filled);
