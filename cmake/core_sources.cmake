@@ -67,10 +67,26 @@ set(ZIPMOVE_CORE_SOURCES
   tools/zipmove/path_names.cpp
   tools/zipmove/zip_format.cpp)
 
+# The DOS serving program, but for its entry (servereq_main.cpp).
+set(SERVEREQ_CORE_SOURCES
+  tools/servereq/claim_record.cpp
+  tools/servereq/dos_path.cpp
+  tools/servereq/find_server.cpp
+  tools/servereq/folder_listing.cpp
+  tools/servereq/hand_on.cpp
+  tools/servereq/left_behind.cpp
+  tools/servereq/moving.cpp
+  tools/servereq/new_folder.cpp
+  tools/servereq/run_end.cpp)
+
 # Each program whole, but for its target's seam.
 set(REQSRV_SOURCES
   service/serve_request.cpp ${SERVICE_SOURCES} ${PLATFORM_RUNTIME_SOURCES} ${PLATFORM_TEXT_SOURCES}
   ${PROGRAM_END_SOURCES})
+# SERVEREQ reads INIT.SRV as the request server does.
+set(SERVEREQ_SOURCES
+  tools/servereq/servereq_main.cpp ${SERVEREQ_CORE_SOURCES} service/server_settings.cpp
+  ${PLATFORM_RUNTIME_SOURCES} ${PLATFORM_TEXT_SOURCES} ${PROGRAM_END_SOURCES})
 set(ZIPMOVE_SOURCES
   tools/zipmove/zipmove_main.cpp ${ZIPMOVE_CORE_SOURCES} platform/runtime/environment.cpp ${PLATFORM_TEXT_SOURCES}
   ${PROGRAM_END_SOURCES})

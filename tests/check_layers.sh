@@ -6,6 +6,8 @@
 #   platform/text     texts and their helpers
 #   platform/runtime  the algorithms over the DOS functions
 #   service, tools/zipmove  the programs
+#   tools/servereq    the DOS serving program, which reads INIT.SRV through
+#                     the service's own reader
 # and a target's compiler header includes nothing of the project, as every
 # layer stands on it. Prints each include that runs elsewhere.
 set -u
@@ -14,7 +16,9 @@ cd "$root" || exit 1
 failed=0
 # check FOLDER ALLOWED...: every quoted include of FOLDER's files names a
 # file of FOLDER by its bare name, or a file of one of the ALLOWED layers
-# by the layer's name under platform/ ("text/words.h").
+# by the layer's name under platform/ ("text/words.h"), or by its bare name
+# for an allowed folder outside platform/ (one found through the build's
+# include folders, as service/ is).
 check() {
     folder=$1
     shift
@@ -33,6 +37,12 @@ check() {
                 ;;
             *)
                 [ -e "$folder/$name" ] && found=yes
+                for allowed in "$@"; do
+                    case $allowed in
+                    platform/*) ;;
+                    *) [ -e "$allowed/$name" ] && found=yes ;;
+                    esac
+                done
                 ;;
             esac
             # What every target gives, found through the build's folders,
@@ -52,6 +62,7 @@ check platform/text platform/seam
 check platform/runtime platform/text platform/seam
 check service platform/runtime platform/text platform/seam
 check tools/zipmove platform/runtime platform/text platform/seam
+check tools/servereq service platform/runtime platform/text platform/seam
 for target in platform/dos platform/host; do
     if [ ! -e "$target/target_compiler.h" ]; then
         echo "$target gives no target_compiler.h"

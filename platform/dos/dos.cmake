@@ -3,8 +3,9 @@
 # by the DOS build's CMakeLists.txt, whose toolchain makes g++ (which also
 # assembles the preprocessed start-up) the compiler for CXX and ASM.
 #
-# Before including this file, set REQSRV_DOS_SOURCES and ZIPMOVE_DOS_SOURCES
-# to the core sources of each program (absolute paths).
+# Before including this file, set REQSRV_DOS_SOURCES, ZIPMOVE_DOS_SOURCES
+# and SERVEREQ_DOS_SOURCES to the core sources of each program (absolute
+# paths).
 
 set(DOS_TARGET_DIR ${CMAKE_CURRENT_LIST_DIR})
 get_filename_component(DOS_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
@@ -36,6 +37,7 @@ set(DOS_TARGET_SOURCES
     ${DOS_TARGET_DIR}/commit.cpp
     ${DOS_TARGET_DIR}/console.cpp
     ${DOS_TARGET_DIR}/current_directory.cpp
+    ${DOS_TARGET_DIR}/directories.cpp
     ${DOS_TARGET_DIR}/dos_call.cpp
     ${DOS_TARGET_DIR}/far_memory.cpp
     ${DOS_TARGET_DIR}/files.cpp
@@ -71,8 +73,9 @@ endfunction()
 
 add_dos_executable(reqsrv_dos REQSRV.EXE ${REQSRV_DOS_SOURCES})
 add_dos_executable(zipmove_dos ZIPMOVE.EXE ${ZIPMOVE_DOS_SOURCES})
+add_dos_executable(servereq_dos SERVEREQ.EXE ${SERVEREQ_DOS_SOURCES})
 
-# The DOS distribution: both programs and a README.TXT in code page 437
+# The DOS distribution: the three programs and a README.TXT in code page 437
 # with CR LF line ends, converted from its UTF-8 source.
 if(NOT Python3_EXECUTABLE)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
@@ -81,8 +84,8 @@ set(DOS_DISTRIBUTION ${DOS_OUTPUT_DIR}/reqsrv-dos.zip)
 add_custom_command(OUTPUT ${DOS_DISTRIBUTION}
     COMMAND ${Python3_EXECUTABLE} ${DOS_TARGET_DIR}/make_distribution.py
             --readme ${DOS_TARGET_DIR}/README.TXT.in --output ${DOS_DISTRIBUTION}
-            $<TARGET_FILE:reqsrv_dos> $<TARGET_FILE:zipmove_dos>
-    DEPENDS reqsrv_dos zipmove_dos ${DOS_TARGET_DIR}/README.TXT.in
+            $<TARGET_FILE:reqsrv_dos> $<TARGET_FILE:zipmove_dos> $<TARGET_FILE:servereq_dos>
+    DEPENDS reqsrv_dos zipmove_dos servereq_dos ${DOS_TARGET_DIR}/README.TXT.in
             ${DOS_TARGET_DIR}/make_distribution.py
     COMMENT "Packing the DOS distribution reqsrv-dos.zip"
     VERBATIM)

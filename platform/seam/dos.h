@@ -17,6 +17,8 @@ typedef uint16_t DosHandle;
 
 enum : uint8_t {
     attributeReadOnly = 0x01,
+    attributeHidden = 0x02,
+    attributeSystem = 0x04,
     attributeVolumeLabel = 0x08,
     attributeDirectory = 0x10,
 };
@@ -70,6 +72,29 @@ uint16_t dosMakeDirectory(const char* path);
 // 3Ah: removes an empty directory; 5 when it is not empty or not one.
 uint16_t dosRemoveDirectory(const char* path);
 
+// The directory search and the program's own path serve the DOS serving
+// program alone: the host build implements neither.
+// The disk transfer area as 4Eh and 4Fh fill it: DOS's own state of the
+// search, then the entry found.
+struct DirectoryEntry {
+    uint8_t searchState[21];
+    uint8_t attributes;
+    uint16_t time;
+    uint16_t date;
+    uint32_t size;
+    // NUL-terminated, the name as DOS keeps it ("REQ7.TXT").
+    char name[13];
+} __attribute__((packed));
+static_assert(sizeof(DirectoryEntry) == 43, "the disk transfer area is 43 bytes");
+// 1Ah with the entry, then 4Eh: the first entry that matches the pattern
+// (wildcards allowed), normal files and those of the attributes given
+// (hidden, system, directory). 18, or 2 on some DOS versions, when none
+// matches; 3 when the pattern's directory is missing.
+uint16_t dosFindFirst(const char* pattern, uint8_t attributes, DirectoryEntry* entry);
+// 1Ah with the entry, then 4Fh: the next entry of the search that entry
+// holds. 18 after the last.
+uint16_t dosFindNext(DirectoryEntry* entry);
+
 // 19h: 0 is A.
 uint8_t dosCurrentDrive();
 // 47h: drive 0 is the current one, 1 is A. The directory comes without a
@@ -105,6 +130,10 @@ const char* dosCommandTail(uint16_t* length);
 // One byte of the environment block (PSP:2Ch): NUL-terminated entries closed
 // by an empty one. Offsets past the block read as 0.
 uint8_t dosEnvironmentByte(uint16_t offset);
+// The program's own path, as DOS 3 and later keep it behind the
+// environment block's closing entry (a count of strings, 1, then the path),
+// NUL-terminated. 2 when there is none or it does not fit the capacity.
+uint16_t dosProgramPath(char* path, uint16_t capacity);
 
 // 06h: one character to standard output.
 void dosConsoleOutput(uint8_t character);
