@@ -67,7 +67,8 @@ static bool comesBefore(const char* left, const char* right)
     return false;
 }
 
-uint16_t firstEntry(TextSpan folder, TextSpan wanted, uint8_t attributes, DirectoryEntry& entry, bool* found)
+uint16_t firstEntry(TextSpan folder, TextSpan wanted, uint8_t attributes, DirectoryEntry& entry, bool* found,
+                    bool (*keep)(const char* name))
 {
     *found = false;
     startPath(pattern, folder);
@@ -76,7 +77,8 @@ uint16_t firstEntry(TextSpan folder, TextSpan wanted, uint8_t attributes, Direct
         return codePathNotFound;
     uint16_t result = dosFindFirst(pattern.text, attributes, &candidate);
     while (result == 0) {
-        if (!isDotEntry(candidate.name) && (!*found || comesBefore(candidate.name, entry.name))) {
+        if (!isDotEntry(candidate.name) && (keep == nullptr || keep(candidate.name)) &&
+            (!*found || comesBefore(candidate.name, entry.name))) {
             COPY_BYTES(&entry, &candidate, sizeof entry);
             *found = true;
         }

@@ -16,8 +16,10 @@ void refreshListing(TextSpan folder);
 
 // The entry of folder that matches the pattern and comes first in name
 // order, "." and ".." left out: normal files and those of the attributes
-// given. Gives 0 and *found when there is one, 0 and !*found when there is
-// none, else the error of the search (3 for a missing folder).
-uint16_t firstEntry(TextSpan folder, TextSpan pattern, uint8_t attributes, DirectoryEntry& entry, bool* found);
+// given, and of those only the ones keep passes when it is given. Gives 0
+// and *found when there is one, 0 and !*found when there is none, else the
+// error of the search (3 for a missing folder).
+uint16_t firstEntry(TextSpan folder, TextSpan pattern, uint8_t attributes, DirectoryEntry& entry, bool* found,
+                    bool (*keep)(const char* name) = nullptr);
 
 #endif

@@ -11,6 +11,20 @@ enum : uint16_t {
 };
 
 static DirectoryEntry answer;
+
+bool isAnswerName(const char* name)
+{
+    if (name[0] != '!' || name[1] != '-')
+        return false;
+    const char* dot = name;
+    while (*dot != 0 && *dot != '.')
+        ++dot;
+    if (*dot == 0 || dot[1] != '$')
+        return true;
+    bool dollars = dot[2] == '$' && dot[3] == '$';
+    bool digits = dot[2] >= '0' && dot[2] <= '9' && dot[3] >= '0' && dot[3] <= '9';
+    return !((dollars || digits) && dot[4] == 0);
+}
 static DosPath from;
 static DosPath to;
 
@@ -20,7 +34,8 @@ uint16_t moveAnswers(TextSpan output, TextSpan folder, uint16_t* moved)
     refreshListing(output);
     while (*moved < mostAnswers) {
         bool found = false;
-        if (uint16_t result = firstEntry(output, literal("!-*.*"), attributeHidden | attributeSystem, answer, &found))
+        if (uint16_t result = firstEntry(output, literal("!-*.*"), attributeHidden | attributeSystem, answer, &found,
+                                             isAnswerName))
             return result;
         if (!found)
             return 0;

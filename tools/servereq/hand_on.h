@@ -4,10 +4,14 @@
 
 #include "text/bounded_text.h"
 
-// Moves every file of output whose name begins with "!-" (the report, its
-// archive, and what a packer cut short left of one) into folder, which is
-// new and holds none of them; *moved counts them. 0, or the failure of the
-// search or of the first move that failed: the rest stays where it is.
+// An answer's name: "!-" first (a report, or its archive), but no packer's
+// temporary file ("!-TAG.$$$", "!-TAG.$01" and so on), which the packer
+// that left it takes up again and which is never anyone's answer.
+bool isAnswerName(const char* name);
+
+// Moves every answer of output into folder, which is new and holds none of
+// them; *moved counts them. 0, or the failure of the search or of the first
+// move that failed: the rest stays where it is.
 uint16_t moveAnswers(TextSpan output, TextSpan folder, uint16_t* moved);
 
 #endif

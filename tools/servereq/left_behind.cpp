@@ -2,6 +2,7 @@
 
 #include "claim_record.h"
 #include "folder_listing.h"
+#include "hand_on.h"
 #include "moving.h"
 #include "run_end.h"
 
@@ -39,7 +40,8 @@ void keepUnclaimedAnswers(const ServingFolders& folders)
     static DirectoryEntry answer;
     bool found = false;
     refreshListing(folders.out);
-    checkStep(firstEntry(folders.out, literal("!-*.*"), attributeHidden | attributeSystem, answer, &found),
+    checkStep(firstEntry(folders.out, literal("!-*.*"), attributeHidden | attributeSystem, answer, &found,
+                         isAnswerName),
               "cannot list ", folders.outName);
     if (!found)
         return;

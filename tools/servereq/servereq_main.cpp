@@ -11,9 +11,10 @@
 //      (OUTBOX\REQ7.TXT\REQ7.TXT), so that no other node serves it too;
 //   2. REQSRV.EXE is run with the claimed request's path;
 //   3. a request that its run erased was served: its answer, every !-* file
-//      of OUT (!-TAG.ZIP, or the report !-TAG without a packer), is moved
-//      into the request's folder of OUTBOX before the turn is given back,
-//      so that no other run of the same tag can erase it first;
+//      of OUT (!-TAG.ZIP, or the report !-TAG without a packer) but a
+//      packer's temporary one, is moved into the request's folder of OUTBOX
+//      before the turn is given back, so that no other run of the same tag
+//      can erase it first;
 //   4. a request still there was not served: it goes with what its run left
 //      in OUT into a new folder of FAILED named after it.
 // Anything in IN that is no request (a folder, a hidden or system file, a
