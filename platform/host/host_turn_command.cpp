@@ -12,6 +12,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -80,8 +81,15 @@ int runCommand(char** command)
     }
     commandToBreak = child;
     sigprocmask(SIG_SETMASK, &before, nullptr);
+    // Waits a moment at a time, keeping the turn while the command runs.
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR))
+            break;
+        dosKeepTurn();
+        struct timespec moment = {0, 50 * 1000 * 1000};
+        (void)nanosleep(&moment, nullptr);
     }
     commandToBreak = 0;
     if (WIFSIGNALED(status))

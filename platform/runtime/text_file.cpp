@@ -65,6 +65,7 @@ OUT_OF_LINE static int readBlock(TextFile& file)
 {
     if (file.dataEnded)
         return -1;
+    dosKeepTurn();
     uint16_t count = 0;
     uint16_t code = dosRead(file.handle, file.buffer, textBufferSize, &count);
     file.position = 0;

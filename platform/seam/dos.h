@@ -163,6 +163,9 @@ void dosSetVector(uint8_t number, InterruptVector vector);
 // program does it too. One turn at a time.
 uint16_t dosAwaitTurn(const char* directory);
 void dosEndTurn();
+// Called now and then by a holder that works long, so that it is not taken
+// for dead: cheap between beats.
+void dosKeepTurn();
 // The turn on the directory that holds the archive (the file need not
 // exist), as dosAwaitTurn gives it.
 uint16_t dosAwaitArchiveTurn(const char* archive);

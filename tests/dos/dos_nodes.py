@@ -2,9 +2,9 @@
 """Several nodes on one store at once: DOSBox instances that mount one host
 folder as C:, each with its own INIT.SRV naming the same message store and
 C:\\OUT\\, serve one shared C:\\IN with SERVEREQ.EXE, beside a Linux node
-(the host reqsrv run inside `zipmove --turn`). Requests come in batches,
-of one tag and of many, each with its own list of messages so that every
-report differs; now and then a DOSBox instance is killed and another
+(serve-requests over the same folders, with the host reqsrv and zipmove).
+Requests come in batches, of one tag and of many, each with its own list
+of messages so that every report differs; now and then a DOSBox instance is killed and another
 started in its place. After the round one node serves what is left.
 
 The invariant, whatever the timing: every request is in IN, unchanged; or
@@ -12,8 +12,9 @@ in a folder of OUTBOX named after it that holds exactly its own answer
 (the archive !-TAG.ZIP whose one entry is the report expected for that
 request, or the report unpacked), the request itself gone; or in a folder
 of FAILED named after it. No request is answered twice, no answer is lost
-or another's, and OUT holds nothing at the end. The seed is printed; give
-it again with --seed to replay a round's choices.
+or another's, and OUT holds nothing at the end but a packer's temporary
+files. The seed is printed; give it again with --seed to replay a round's
+choices.
 """
 
 import argparse
@@ -162,58 +163,56 @@ class DosNode:
         self.process = None
 
 
-# The Linux node's step inside the turn: the run, then the hand-on.
-LINUX_STEP = r"""
-request=$1 folder=$2 store=$3
-reqsrv "C:\\OUTBOX\\$folder\\$request"
-if [ -e "$store/OUTBOX/$folder/$request" ]; then
-    mkdir "$store/FAILED/L$folder" || exit 2
-    for left in "$store/OUTBOX/$folder/$request" "$store"/OUT/!-*; do
-        [ -e "$left" ] && mv "$left" "$store/FAILED/L$folder/"
-    done
-    rmdir "$store/OUTBOX/$folder"
-else
-    for answer in "$store"/OUT/!-*; do
-        [ -e "$answer" ] && mv "$answer" "$store/OUTBOX/$folder/"
-    done
-fi
-exit 0
-"""
+class LinuxNode:
+    """The Linux node: serve-requests, as a sysop runs it, started now and
+    then over the same four folders; its runs take the turn on C:\\OUT that
+    every node takes, and it finishes what a DOS node that ended left."""
 
+    def __init__(self, store, serve_requests, host_reqsrv, host_zipmove, turn_age):
+        self.store = store
+        self.serve_requests = serve_requests
+        self.folder = store.node_folder(9)
+        programs = os.path.join(store.root, "..", "linux-bin")
+        os.makedirs(programs, exist_ok=True)
+        for name, path in (("reqsrv", host_reqsrv), ("zipmove", host_zipmove)):
+            os.symlink(path, os.path.join(programs, name))
+        self.environment = dict(os.environ, REQSRV_DRIVES="C=" + store.root, REQSRV_TURN_AGE=str(turn_age),
+                                PATH=programs + os.pathsep + os.environ.get("PATH", ""))
+        self.process = None
+        self.runs = 0
+        self.outcomes = []
 
-def linux_pass(store, host_reqsrv, host_zipmove, rng, turn_age):
-    """Serves what the Linux node can claim of IN: each request renamed into
-    a new folder of OUTBOX, then served and handed on inside the turn on
-    C:\\OUT, the turn every node takes."""
-    node = store.node_folder(9)
-    environment = dict(os.environ, REQSRV_DRIVES="C=" + store.root, REQSRV_TURN_AGE=str(turn_age),
-                       PATH=os.path.dirname(host_reqsrv) + os.pathsep + os.environ.get("PATH", ""))
-    served = 0
-    names = sorted(os.listdir(os.path.join(store.root, "IN")))
-    rng.shuffle(names)
-    for name in names[:3]:
-        folder = name.split(".")[0] + ".L"
+    def start(self):
+        self.errors = tempfile.TemporaryFile()
+        folders = [os.path.join(self.store.root, name) for name in ("IN", "FAILED", "OUT", "OUTBOX")]
+        self.process = subprocess.Popen([self.serve_requests] + folders, cwd=self.folder, env=self.environment,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.errors)
+        self.runs += 1
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def finish(self, time_limit=None):
+        if self.process is None:
+            return
         try:
-            os.mkdir(os.path.join(store.root, "OUTBOX", folder))
-        except FileExistsError:
-            continue
-        try:
-            os.rename(os.path.join(store.root, "IN", name), os.path.join(store.root, "OUTBOX", folder, name))
-        except FileNotFoundError:
-            os.rmdir(os.path.join(store.root, "OUTBOX", folder))
-            continue
-        subprocess.run([host_zipmove, "--turn", "C:\\OUT", "sh", "-c", LINUX_STEP, "step", name, folder, store.root],
-                       cwd=node, env=environment, stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-        served += 1
-    return served
+            code = self.process.wait(timeout=time_limit)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            code = "killed, still running after %s s" % time_limit
+            self.process.wait()
+        self.errors.seek(0)
+        self.outcomes.append(("L", code, self.errors.read()))
+        self.errors.close()
+        self.process = None
 
 
 def request_of(folder_name, requests):
     """The request a folder of OUTBOX or FAILED was named after: the name
-    itself, or its base with a number or L in place of the extension."""
+    itself, or with a number in place of its extension or behind it."""
     if folder_name in requests:
         return folder_name
-    base = folder_name.split(".")[0].lstrip("L")
+    base = folder_name.split(".")[0]
     for name in requests:
         if name.split(".")[0] == base:
             return name
@@ -286,7 +285,10 @@ def check(store):
             problems.append("%s is lost: neither in IN, answered in OUTBOX nor in FAILED" % name)
         elif len(places) > 1:
             problems.append("%s is in more than one place: %s" % (name, ", ".join(places)))
-    left = sorted(os.listdir(os.path.join(root, "OUT")))
+    # A packer's temporary files, left by a node killed while it packed,
+    # stay for the packer to take up; nothing else may be left.
+    left = sorted(name for name in os.listdir(os.path.join(root, "OUT"))
+                  if not re.fullmatch(r"!-[^.]*\.\$(\$\$|[0-9][0-9])", name, re.IGNORECASE))
     if left:
         problems.append("OUT still holds %r" % left)
     counts = {}
@@ -303,6 +305,7 @@ def main():
     parser.add_argument("--servereq", required=True)
     parser.add_argument("--host-reqsrv")
     parser.add_argument("--host-zipmove")
+    parser.add_argument("--serve-requests", help="the Linux node's script")
     parser.add_argument("--seed", type=int)
     parser.add_argument("--nodes", type=int, default=3)
     parser.add_argument("--round", type=float, default=45.0, help="seconds of serving and killing")
@@ -326,14 +329,16 @@ def main():
         store = Store(os.path.join(scratch, "STORE"), {"REQSRV.EXE": options.reqsrv, "PKZIP.EXE": options.zipmove,
                                                       "SERVEREQ.EXE": options.servereq})
         nodes = [DosNode(store, node + 1, options.time_limit, options.turn_age) for node in range(options.nodes)]
-        linux = options.host_reqsrv is not None and options.host_zipmove is not None
+        linux = None
+        if options.host_reqsrv and options.host_zipmove and options.serve_requests:
+            linux = LinuxNode(store, os.path.abspath(options.serve_requests), options.host_reqsrv,
+                              options.host_zipmove, options.turn_age)
         # Batches all through the round: of one tag, of many tags, mixed.
         batches = [(10, [1.0, 0.0, 0.5][index % 3]) for index in range(8)]
         store.add_requests(rng, *batches.pop(0))
         kills = 0
         # Kills that found a request being served (by any node).
         kills_serving = 0
-        linux_served = 0
         end = time.monotonic() + options.round
         next_kill = time.monotonic() + rng.uniform(0.7, 2.5)
         next_batch = time.monotonic() + options.round / 10
@@ -353,11 +358,15 @@ def main():
             if batches and time.monotonic() >= next_batch:
                 store.add_requests(rng, *batches.pop(0))
                 next_batch = time.monotonic() + options.round / 10
-            if linux and rng.random() < 0.3:
-                linux_served += linux_pass(store, options.host_reqsrv, options.host_zipmove, rng, options.turn_age)
+            if linux and not linux.running():
+                linux.finish()
+                if rng.random() < 0.3:
+                    linux.start()
             time.sleep(0.2)
         for node in nodes:
             node.finish()
+        if linux:
+            linux.finish(options.time_limit)
         # One node, never killed, serves what is left and finishes what the
         # killed ones left half done.
         last = nodes[0]
@@ -366,17 +375,17 @@ def main():
             time.sleep(0.2)
         last.finish()
         problems, counts = check(store)
-        outcomes = [outcome for node in nodes for outcome in node.outcomes]
-        stops = [o for o in outcomes if o[1] == 2]
-        for node, code, output in stops:
-            problems.append("node %d's SERVEREQ could not go on: %r" % (node, output))
+        outcomes = [outcome for node in nodes for outcome in node.outcomes] + (linux.outcomes if linux else [])
+        for node, code, output in outcomes:
+            if code not in (0, 1, "ended", "killed"):
+                problems.append("node %s could not go on (%s): %r" % (node, code, output))
         print("%d requests: %s; %d DOSBox starts killed, %d of them while a request was being served; "
-              "%d served by the Linux node; exit codes %s"
+              "%d runs of serve-requests; exit codes %s"
               % (len(store.requests), ", ".join("%s %d" % item for item in sorted(counts.items())), kills,
-                 kills_serving, linux_served, sorted(set(str(o[1]) for o in outcomes))))
+                 kills_serving, linux.runs if linux else 0, sorted(set(str(o[1]) for o in outcomes))))
         for node, code, output in outcomes:
             if output:
-                print("node %d (%s): %s" % (node, code, output.decode("cp437").strip()))
+                print("node %s (%s): %s" % (node, code, output.decode("cp437").strip()))
         if options.keep:
             shutil.copytree(store.root, options.keep)
         for problem in problems:

@@ -244,7 +244,7 @@ def dead_turn_left(store, runs):
         return []
     record = os.path.join(turn, "WHO")
     content = tree.read(record) if os.path.isfile(record) else b""
-    match = re.fullmatch(rb"[0-9A-F]{16} HOST \S+ (\d+)\r\n", content)
+    match = re.fullmatch(rb"[0-9A-F]{16} HOST \S+ (\d+)\r\n[0-9A-F]{4}\r\n", content)
     killed = {run.process.pid for run in runs if run.signal == signal.SIGKILL}
     if not match or int(match.group(1)) not in killed or sorted(os.listdir(turn)) != ["WHO"]:
         return ["the output directory holds a turn no killed run left: %r %r" % (os.listdir(turn), content)]
