@@ -128,7 +128,7 @@ class DosNode:
             f.write(("\r\n".join(dosbox_run.batch_file(commands, folders)) + "\r\n").encode("cp437"))
         configuration = os.path.join(self.scratch, "dosbox.conf")
         with open(configuration, "w") as f:
-            f.write(dosbox_run.CONFIGURATION.format(drive=dosbox_run.RESULT_DRIVE, folder=results))
+            f.write(dosbox_run.configuration_text(results))
         environment = dict(os.environ, HOME=home, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
         self.passes = passes
         self.log = open(os.path.join(self.scratch, "dosbox.log"), "wb")
@@ -312,9 +312,9 @@ def main():
     parser.add_argument("--time-limit", type=float, default=60.0, help="for each DOSBox start")
     parser.add_argument("--keep", help="copy the store here at the end")
     # A killed node's turn is taken over after this many seconds: short, so
-    # that a round sees takeovers, but longer than any node's turn (one
-    # request) on a machine loaded with the whole suite, for a live node
-    # that holds the turn longer is taken for dead.
+    # that a round sees takeovers, but longer than the steps of a live
+    # node's turn in which nothing beats (a claim, a hand-on) on a machine
+    # loaded with the whole suite.
     parser.add_argument("--turn-age", type=int, default=20)
     options = parser.parse_args()
     for name in ("host_reqsrv", "host_zipmove"):
