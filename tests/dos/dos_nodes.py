@@ -12,8 +12,9 @@ in a folder of OUTBOX named after it that holds exactly its own answer
 (the archive !-TAG.ZIP whose one entry is the report expected for that
 request, or the report unpacked), the request itself gone; or in a folder
 of FAILED named after it. No request is answered twice, no answer is lost
-or another's, and OUT holds nothing at the end but a packer's temporary
-files. The seed is printed; give it again with --seed to replay a round's
+or another's, and OUT holds nothing at the end: a packer's temporary file
+left by a node killed while it packed goes to FAILED with its request.
+The seed is printed; give it again with --seed to replay a round's
 choices.
 """
 
@@ -285,10 +286,7 @@ def check(store):
             problems.append("%s is lost: neither in IN, answered in OUTBOX nor in FAILED" % name)
         elif len(places) > 1:
             problems.append("%s is in more than one place: %s" % (name, ", ".join(places)))
-    # A packer's temporary files, left by a node killed while it packed,
-    # stay for the packer to take up; nothing else may be left.
-    left = sorted(name for name in os.listdir(os.path.join(root, "OUT"))
-                  if not re.fullmatch(r"!-[^.]*\.\$(\$\$|[0-9][0-9])", name, re.IGNORECASE))
+    left = sorted(os.listdir(os.path.join(root, "OUT")))
     if left:
         problems.append("OUT still holds %r" % left)
     counts = {}

@@ -278,9 +278,9 @@ request 0001.TXT 'Matti <@MATTI' 12
 serve_in
 [ $status -eq 0 ] && pass "a DOS node's record of a request cut short: the pass ends with 0" ||
     fail "doscut: ended with $status: $(cat "$scratch/errors")"
-left_in FAILED './DEAD.TXT/!-DEAD ./DEAD.TXT/DEAD.TXT '
+left_in FAILED './DEAD.TXT/!-DEAD ./DEAD.TXT/!-DEAD.$$$ ./DEAD.TXT/DEAD.TXT '
 left_in OUTBOX './0001.TXT/!-MATTI.zip '
-left_in OUT './!-DEAD.$$$ ./.keep '
+left_in OUT './.keep '
 says "serve-requests: C:\\OUTBOX\\DEAD.TXT\\DEAD.TXT was being served by a DOS node that ended, moved to FAILED/DEAD.TXT"
 
 for named in 'Q:\OUTBOX\DEAD.TXT\DEAD.TXT' 'C:\OUTBOX\..\..\..\DEAD.TXT' 'C:\OUTBOX\\DEAD.TXT'; do

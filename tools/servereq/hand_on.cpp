@@ -28,14 +28,14 @@ bool isAnswerName(const char* name)
 static DosPath from;
 static DosPath to;
 
-uint16_t moveAnswers(TextSpan output, TextSpan folder, uint16_t* moved)
+uint16_t moveAnswers(TextSpan output, TextSpan folder, uint16_t* moved, bool leftovers)
 {
     *moved = 0;
     refreshListing(output);
     while (*moved < mostAnswers) {
         bool found = false;
         if (uint16_t result = firstEntry(output, literal("!-*.*"), attributeHidden | attributeSystem, answer, &found,
-                                             isAnswerName))
+                                             leftovers ? nullptr : isAnswerName))
             return result;
         if (!found)
             return 0;

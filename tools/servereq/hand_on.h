@@ -10,8 +10,9 @@
 bool isAnswerName(const char* name);
 
 // Moves every answer of output into folder, which is new and holds none of
-// them; *moved counts them. 0, or the failure of the search or of the first
-// move that failed: the rest stays where it is.
-uint16_t moveAnswers(TextSpan output, TextSpan folder, uint16_t* moved);
+// them, and with leftovers every "!-" file; *moved counts them. 0, or the
+// failure of the search or of the first move that failed: the rest stays
+// where it is.
+uint16_t moveAnswers(TextSpan output, TextSpan folder, uint16_t* moved, bool leftovers);
 
 #endif

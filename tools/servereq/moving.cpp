@@ -29,10 +29,10 @@ void moveInto(const char* from, TextSpan folder, TextSpan name)
     checkStep(dosRename(from, moved.text), "cannot move ", from);
 }
 
-uint16_t moveAnswersInto(const ServingFolders& folders, TextSpan folder)
+uint16_t moveAnswersInto(const ServingFolders& folders, TextSpan folder, bool leftovers)
 {
     uint16_t count = 0;
-    uint16_t result = moveAnswers(folders.out, folder, &count);
+    uint16_t result = moveAnswers(folders.out, folder, &count, leftovers);
     if (result != 0) {
         startPath(moved, folder);
         cannotGoOn("cannot move the answers of OUT into ", moved.text, result);
@@ -49,15 +49,17 @@ TextSpan nameOf(const DosPath& path, uint16_t* folderLength)
     return TextSpan{path.text + start, static_cast<uint16_t>(path.length - start)};
 }
 
-// The leftovers go first: a node that ends in between leaves the request
-// where its record names it, and the next node sends it to FAILED after
-// them, where a half report is never taken for the request's answer.
+// The leftovers go first, a packer's temporary files with them (inside the
+// turn, no other run's packer is at work in OUT): a node that ends in
+// between leaves the request where its record names it, and the next node
+// sends it to FAILED after them, where a half report is never taken for
+// the request's answer.
 void failRequest(const ServingFolders& folders, const DosPath& path, TextSpan claimFolder, const char* why)
 {
     uint16_t folderLength = 0;
     TextSpan name = nameOf(path, &folderLength);
     newFolderFor(folders.failed, name, failedPlace);
-    (void)moveAnswersInto(folders, pathSpan(failedPlace));
+    (void)moveAnswersInto(folders, pathSpan(failedPlace), true);
     moveInto(path.text, pathSpan(failedPlace), name);
     static DosPath folder;
     startPath(folder, claimFolder);

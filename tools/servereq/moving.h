@@ -10,8 +10,9 @@
 void newFolderFor(TextSpan parent, TextSpan name, DosPath& folder);
 // The file from into folder, under name.
 void moveInto(const char* from, TextSpan folder, TextSpan name);
-// Every answer of OUT into folder; gives how many.
-uint16_t moveAnswersInto(const ServingFolders& folders, TextSpan folder);
+// Every answer of OUT into folder, and with leftovers a packer's temporary
+// files too; gives how many.
+uint16_t moveAnswersInto(const ServingFolders& folders, TextSpan folder, bool leftovers = false);
 // The file's own name behind the last "\" of path; *folderLength is the
 // length of its folder's path, without that "\".
 TextSpan nameOf(const DosPath& path, uint16_t* folderLength);
