@@ -4,6 +4,9 @@
 
 enum : uint16_t {
     lastNumber = 999,
+    // Another node may make a name and remove it again (a claim it lost)
+    // between this node's two looks: the name is tried again this often.
+    mostVanished = 8,
 };
 
 // Whether a name is taken: by a file or a folder of that name.
@@ -32,6 +35,7 @@ static void numberedName(TextSpan parent, TextSpan name, uint16_t number, DosPat
 
 uint16_t makeNewFolder(TextSpan parent, TextSpan name, DosPath& made)
 {
+    uint8_t vanished = 0;
     for (uint16_t number = 0; number <= lastNumber; ++number) {
         if (number == 0) {
             startPath(made, parent);
@@ -46,8 +50,11 @@ uint16_t makeNewFolder(TextSpan parent, TextSpan name, DosPath& made)
             return 0;
         // DOS gives 5 both for a taken name and for a full or read-only
         // folder: only a name that is there is taken.
-        if (!nameTaken(made.text))
-            return result;
+        if (!nameTaken(made.text)) {
+            if (++vanished > mostVanished)
+                return result;
+            --number;
+        }
     }
     return codeFileExists;
 }
