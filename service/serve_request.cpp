@@ -6,6 +6,7 @@
 #include "runtime/interrupt_vectors.h"
 #include "packing.h"
 #include "runtime/program_stop.h"
+#include "runtime/turn.h"
 #include "seam/dos_codes.h"
 #include "text/path_characters.h"
 #include "report.h"
@@ -46,7 +47,7 @@ static const char* formTurnDirectory(TextSpan outputDir)
 // the turn is the run's stop, as a file operation's.
 static uint16_t awaitOutputTurn(TextSpan outputDir)
 {
-    uint16_t code = dosAwaitTurn(formTurnDirectory(outputDir));
+    uint16_t code = awaitTurn(formTurnDirectory(outputDir));
     return code == codeFileNotFound || code == codePathNotFound ? 0 : code;
 }
 

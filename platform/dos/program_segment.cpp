@@ -21,7 +21,7 @@ enum : uint16_t {
 static bool environmentMeasured;
 static uint16_t environmentLength;
 
-const char* dosCommandTail(uint16_t* length)
+const char* targetCommandTail(uint16_t* length)
 {
     *length = dosTailCopy[0];
     if (*length > tailTextCapacity)
@@ -44,7 +44,7 @@ static uint16_t measureEnvironment()
     return offset;
 }
 
-uint8_t dosEnvironmentByte(uint16_t offset)
+uint8_t targetEnvironmentByte(uint16_t offset)
 {
     if (!environmentMeasured) {
         environmentLength = measureEnvironment();
@@ -55,7 +55,7 @@ uint8_t dosEnvironmentByte(uint16_t offset)
     return farByte(dosEnvironmentSegment, offset);
 }
 
-void dosCodeLocation(const void* place, uint16_t* segment, uint16_t* offset)
+void targetCodeLocation(const void* place, uint16_t* segment, uint16_t* offset)
 {
     *segment = static_cast<uint16_t>(codeSegment() - (dosPspSegment + pspParagraphs));
     *offset = segmentOffset(place);

@@ -34,7 +34,7 @@ static uint16_t trueName(const char* path, char* name, bool* found)
     return result;
 }
 
-uint16_t dosSameFile(const char* first, const char* second, bool* same)
+uint16_t targetSameFile(const char* first, const char* second, bool* same)
 {
     *same = false;
     bool firstFound = false;

@@ -234,13 +234,13 @@ void setUpProcess(int argc, char** argv)
 
 }
 
-const char* dosCommandTail(uint16_t* length)
+const char* targetCommandTail(uint16_t* length)
 {
     *length = commandTailLength;
     return commandTail;
 }
 
-uint8_t dosEnvironmentByte(uint16_t offset)
+uint8_t targetEnvironmentByte(uint16_t offset)
 {
     return offset < environmentLength ? static_cast<uint8_t>(environmentBlock[offset]) : 0;
 }
@@ -325,7 +325,7 @@ extern "C" const char __executable_start[];
 
 // Offsets from the start of the image are the same on every run, whatever
 // address the image was loaded at. No place at all is 0000:0000.
-void dosCodeLocation(const void* place, uint16_t* segment, uint16_t* offset)
+void targetCodeLocation(const void* place, uint16_t* segment, uint16_t* offset)
 {
     if (place == nullptr) {
         *segment = 0;

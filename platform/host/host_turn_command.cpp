@@ -5,6 +5,7 @@
 #include "host_drives.h"
 #include "host_process.h"
 #include "seam/dos.h"
+#include "runtime/turn.h"
 
 #include <errno.h>
 #include <signal.h>
@@ -51,7 +52,7 @@ void passBreaksOn()
 
 [[noreturn]] void endInTurn(int code)
 {
-    dosEndTurn();
+    endTurn();
     fflush(stderr);
     _exit(code);
 }
@@ -117,9 +118,9 @@ void runInTurn(int argc, char** argv)
         }
         directory = dosForm;
     }
-    uint16_t code = dosAwaitTurn(directory);
+    uint16_t code = awaitTurn(directory);
     if (breakDeferred()) {
-        dosEndTurn();
+        endTurn();
         endByDeferredBreak();
     }
     if (code == codeLockViolation) {

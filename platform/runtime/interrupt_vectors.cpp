@@ -42,14 +42,14 @@ void installHandlers()
 {
     recordVectors();
     for (uint8_t number : ownHandlerNumbers)
-        dosSetVector(number, dosOwnHandler(number));
+        dosSetVector(number, targetOwnHandler(number));
 }
 
 void installPackerHandlers()
 {
     recordVectors();
-    dosSetVector(vectorBreak, dosDeferredBreakHandler());
-    dosSetVector(vectorCriticalError, dosOwnHandler(vectorCriticalError));
+    dosSetVector(vectorBreak, targetDeferredBreakHandler());
+    dosSetVector(vectorCriticalError, targetOwnHandler(vectorCriticalError));
 }
 
 void restoreVectors()

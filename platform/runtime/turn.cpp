@@ -18,6 +18,7 @@
 // directory NEW in the turn's: of several that find one dead turn, one
 // goes on, and the others wait for its record; a NEW seen for 10 seconds is
 // one whose taker died, and is removed.
+#include "turn.h"
 #include "seam/dos.h"
 #include "seam/dos_codes.h"
 
@@ -132,19 +133,19 @@ uint16_t turnAge()
 {
     const char key[] = "REQSRV_TURN_AGE=";
     uint16_t offset = 0;
-    while (dosEnvironmentByte(offset) != 0) {
+    while (targetEnvironmentByte(offset) != 0) {
         uint16_t i = 0;
-        while (key[i] != 0 && dosEnvironmentByte(static_cast<uint16_t>(offset + i)) == static_cast<uint8_t>(key[i]))
+        while (key[i] != 0 && targetEnvironmentByte(static_cast<uint16_t>(offset + i)) == static_cast<uint8_t>(key[i]))
             ++i;
         offset = static_cast<uint16_t>(offset + i);
         if (key[i] == 0) {
             uint16_t age = 0;
             uint8_t digits = 0;
-            for (uint8_t digit; (digit = dosEnvironmentByte(offset)) >= '0' && digit <= '9'; ++offset, ++digits)
+            for (uint8_t digit; (digit = targetEnvironmentByte(offset)) >= '0' && digit <= '9'; ++offset, ++digits)
                 age = static_cast<uint16_t>(age * 10 + (digit - '0'));
-            return digits > 0 && digits < 5 && dosEnvironmentByte(offset) == 0 ? age : static_cast<uint16_t>(defaultAge);
+            return digits > 0 && digits < 5 && targetEnvironmentByte(offset) == 0 ? age : static_cast<uint16_t>(defaultAge);
         }
-        while (dosEnvironmentByte(offset) != 0)
+        while (targetEnvironmentByte(offset) != 0)
             ++offset;
         ++offset;
     }
@@ -215,7 +216,7 @@ uint16_t writeRecord()
 void becomeHolder()
 {
     state = TurnState::held;
-    dosHandDownTurnToken(ownToken);
+    targetHandDownTurnToken(ownToken);
 }
 
 // Takes over the turn whose record (the watched token), or lack of a whole
@@ -225,7 +226,7 @@ void becomeHolder()
 // file "new" after looking whether it is there).
 bool takeOver()
 {
-    uint16_t now = static_cast<uint16_t>(dosTurnClock());
+    uint16_t now = static_cast<uint16_t>(targetTurnClock());
     if (uint16_t made = dosMakeDirectory(turnFile("\\NEW"))) {
         // Another taker is at work, for a moment, or one died at it.
         if (made == codeAccessDenied && !takeWatching) {
@@ -295,7 +296,7 @@ uint16_t tryTurn(uint16_t age)
     const char* token = recordFound ? recordBytes : noToken;
     // Seconds counted round 65,536, so that a difference is right across
     // the count's end.
-    uint16_t now = static_cast<uint16_t>(dosTurnClock());
+    uint16_t now = static_cast<uint16_t>(targetTurnClock());
     if (!watching || !sameToken(token, watched)) {
         copyToken(watched, token);
         watching = true;
@@ -306,13 +307,13 @@ uint16_t tryTurn(uint16_t age)
     }
     uint16_t watchedFor = static_cast<uint16_t>(now - watchedSince);
     uint16_t limit = recordFound || age < noRecordLimit ? age : static_cast<uint16_t>(noRecordLimit);
-    bool dead = (recordFound && dosTurnHolderEnded(recordBytes + turnTokenLength + 1)) || watchedFor >= limit;
+    bool dead = (recordFound && targetTurnHolderEnded(recordBytes + turnTokenLength + 1)) || watchedFor >= limit;
     return dead && takeOver() ? 0 : codeSharingViolation;
 }
 
 } // namespace
 
-uint16_t dosAwaitTurn(const char* directory)
+uint16_t awaitTurn(const char* directory)
 {
     if (state != TurnState::none)
         return 0;
@@ -323,13 +324,13 @@ uint16_t dosAwaitTurn(const char* directory)
     watching = false;
     takeWatching = false;
     goneBetween = 0;
-    bool inherited = dosAncestorTurnToken(otherToken);
-    uint16_t locked = dosLockTurnDirectory(directory, inherited);
+    bool inherited = targetAncestorTurnToken(otherToken);
+    uint16_t locked = targetLockTurnDirectory(directory, inherited);
     if (locked == codeSharingViolation) {
         waitSaid = true;
         recordFound = false;
         sayAboutTurn("Waiting for the turn ");
-        if (!dosWaitTurnDirectory())
+        if (!targetWaitTurnDirectory())
             return codeBreak;
     } else if (locked != 0) {
         return locked;
@@ -340,30 +341,30 @@ uint16_t dosAwaitTurn(const char* directory)
             state = TurnState::ancestors;
             return 0;
         }
-        dosUnlockTurnDirectory();
+        targetUnlockTurnDirectory();
         return codeLockViolation;
     }
-    dosNewTurnToken(ownToken);
-    dosTurnHolder(ownHolder, holderCapacity);
+    targetNewTurnToken(ownToken);
+    targetTurnHolder(ownHolder, holderCapacity);
     uint16_t age = turnAge();
     for (;;) {
         uint16_t code = tryTurn(age);
         if (code != codeSharingViolation) {
             if (code != 0)
-                dosUnlockTurnDirectory();
+                targetUnlockTurnDirectory();
             return code;
         }
         if (!waitSaid) {
             waitSaid = true;
             sayAboutTurn("Waiting for the turn ");
         }
-        if (!dosPauseForTurn())
+        if (!targetPauseForTurn())
             return codeBreak;
     }
 }
 
 // The directory of the archive: its name up to the last "\", "/" or ":".
-uint16_t dosAwaitArchiveTurn(const char* archive)
+uint16_t awaitArchiveTurn(const char* archive)
 {
     static char directory[targetPathLimit + 1];
     uint16_t length = 0;
@@ -374,13 +375,13 @@ uint16_t dosAwaitArchiveTurn(const char* archive)
             cut = static_cast<uint16_t>(length + 1);
     }
     directory[cut] = 0;
-    return dosAwaitTurn(directory);
+    return awaitTurn(directory);
 }
 
 // The record is erased while it is this run's own, or cannot be read (as
 // after a break on the host): a turn taken over from a run thought dead
 // stays with its taker.
-void dosEndTurn()
+void endTurn()
 {
     TurnState was = state;
     state = TurnState::none;
@@ -390,8 +391,8 @@ void dosEndTurn()
         if (own)
             (void)dosDelete(turnFile("\\WHO"));
         (void)dosRemoveDirectory(turnFile(""));
-        dosHandDownTurnToken("");
+        targetHandDownTurnToken("");
     }
     if (was != TurnState::none)
-        dosUnlockTurnDirectory();
+        targetUnlockTurnDirectory();
 }

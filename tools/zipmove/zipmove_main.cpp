@@ -129,7 +129,7 @@ void programMain()
 {
     installPackerHandlers();
     uint16_t length = 0;
-    const char* tail = dosCommandTail(&length);
+    const char* tail = targetCommandTail(&length);
     if (!readPackRequest(tail, length, &request))
         stop(exitUsage, "usage: zipmove [-m] [-1 ... -9] ARCHIVE FILE", "");
     if (request.help)
