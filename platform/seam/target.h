@@ -1,7 +1,8 @@
 // What a target folder gives beside the DOS functions: facts about the
-// target that the core asks for, and that are no DOS function of their own.
-// Its compiler and memory model (FarSegment and the far accessors) are in
-// the target's own target_compiler.h; its limits the build may set with -D.
+// target that the core asks for, and calls that are no one DOS function of
+// their own. Its compiler and memory model (FarSegment and the far
+// accessors) are in the target's own target_compiler.h, its limits in its
+// target_limits.h (build_target.h).
 #ifndef REQSRV_PLATFORM_TARGET_H
 #define REQSRV_PLATFORM_TARGET_H
 
@@ -11,20 +12,7 @@
 
 // The longest path the target takes, the longest command tail it passes a
 // child, and the longest file name before its extension and extension that
-// it keeps whole: 79, 126, 8 and 3 on DOS, where the build sets them. DOS
-// cuts a longer name to 8.3, which names another file.
-#ifndef REQSRV_PATH_LIMIT
-#define REQSRV_PATH_LIMIT 255
-#endif
-#ifndef REQSRV_TAIL_LIMIT
-#define REQSRV_TAIL_LIMIT 255
-#endif
-#ifndef REQSRV_NAME_LIMIT
-#define REQSRV_NAME_LIMIT 255
-#endif
-#ifndef REQSRV_EXTENSION_LIMIT
-#define REQSRV_EXTENSION_LIMIT 255
-#endif
+// it keeps whole.
 constexpr uint16_t targetPathLimit = REQSRV_PATH_LIMIT;
 constexpr uint16_t targetTailLimit = REQSRV_TAIL_LIMIT;
 constexpr uint16_t targetNameLimit = REQSRV_NAME_LIMIT;
@@ -34,24 +22,14 @@ static_assert(targetPathLimit <= UINT8_MAX && targetTailLimit <= UINT8_MAX && ta
               "a target limit does not fit a BoundedText's byte-sized capacity");
 
 // The size of a text file's buffer, and so of every write of a report but
-// its last: 128 bytes on DOS, where the three text files' buffers are
-// static data of the program's one segment; the host build sets 32 KiB,
-// so that each full buffer is one write(2) of the file system's own.
-#ifndef REQSRV_TEXT_BLOCK
-#define REQSRV_TEXT_BLOCK 128
-#endif
+// its last.
 constexpr uint16_t targetTextBlock = REQSRV_TEXT_BLOCK;
 
 // Puts the entries of a directory (the path names it; empty is the current
 // one) on the disk: a file created, renamed or erased in it is then so
-// after a power cut as well. DOS writes an entry when the file's handle is
-// closed or committed and has no such call: there it does nothing, and the
-// build says so (REQSRV_FOLDER_COMMITS=0), so that the core leaves the
-// call out. The host syncs the directory (fsync of its descriptor). A DOS
-// error code, 0 on success.
-#ifndef REQSRV_FOLDER_COMMITS
-#define REQSRV_FOLDER_COMMITS 1
-#endif
+// after a power cut as well. A DOS error code, 0 on success. A target
+// that has no such call (DOS) does nothing there, and its limits say so
+// (REQSRV_FOLDER_COMMITS 0), so that the core leaves the call out.
 constexpr bool targetCommitsFolders = REQSRV_FOLDER_COMMITS;
 uint16_t targetCommitFolder(const char* directory);
 
