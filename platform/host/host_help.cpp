@@ -10,9 +10,10 @@ void answerHelpOrVersion(int argc, char** argv, const ProgramHelp& program)
 {
     if (argc != 2)
         return;
-    if (std::strcmp(argv[1], "--help") == 0)
+    if (std::strcmp(argv[1], "--help") == 0) {
         std::fputs(program.help, stdout);
-    else if (std::strcmp(argv[1], "--version") == 0)
+        std::fputs(program.host, stdout);
+    } else if (std::strcmp(argv[1], "--version") == 0)
         std::printf("%s %s\n", program.name, REQSRV_VERSION);
     else
         return;

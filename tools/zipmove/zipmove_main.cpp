@@ -4,7 +4,7 @@
 //   zipmove -m ARCHIVE FILE   put FILE in, then remove it
 //   zipmove ARCHIVE FILE      put FILE in and keep it
 //   -1 ... -9                 the level: -6 by default, -9 the smallest
-//   -h                        the help text
+//   -h                        the help text (zipmove_help.h)
 // The variable ZIPMOVE may hold options too (see command_options.h).
 //
 // ARCHIVE gets ".zip" when its name has no extension. An entry of FILE's
@@ -37,6 +37,7 @@
 #include "seam/core_callbacks.h"
 #include "seam/dos.h"
 #include "pack_request.h"
+#include "zipmove_help.h"
 #include "runtime/interrupt_vectors.h"
 #include "runtime/program_stop.h"
 
@@ -44,17 +45,6 @@ namespace {
 
 // The run's request, static as the rest of the run's data.
 PackRequest request;
-
-const char helpText[] =
-    "zipmove [-m] [-1 ... -9] [-h] ARCHIVE FILE\r\n"
-    "Puts FILE into the ZIP archive ARCHIVE (\".zip\" added without an\r\n"
-    "extension), replacing an entry of its name.\r\n"
-    "  -m   remove FILE once the archive holds it\r\n"
-    "  -1 ... -8  deflate fast, more work from 1 up (default -6)\r\n"
-    "  -9   the smallest archive; with too little memory, -6\r\n"
-    "  -h   this text\r\n"
-    "Options may be joined (-m9); the variable ZIPMOVE holds options\r\n"
-    "read before the command line (SET ZIPMOVE=-9).";
 
 enum : uint8_t {
     exitStored = 0,
@@ -78,6 +68,22 @@ enum : uint8_t {
     }
     writeCharacters("\r\n");
     endProgram(code);
+}
+
+// The help text with DOS's line ends, or its first line alone: the usage.
+void writeHelp(bool usageOnly)
+{
+    char character[2] = {};
+    for (const char* place = zipmoveHelp; *place != 0; ++place) {
+        if (*place != '\n') {
+            character[0] = *place;
+            writeCharacters(character);
+            continue;
+        }
+        writeCharacters("\r\n");
+        if (usageOnly)
+            return;
+    }
 }
 
 [[noreturn]] void report(PackFailure failure, ArchiveProblem problem)
@@ -130,10 +136,14 @@ void programMain()
     installPackerHandlers();
     uint16_t length = 0;
     const char* tail = targetCommandTail(&length);
-    if (!readPackRequest(tail, length, &request))
-        stop(exitUsage, "usage: zipmove [-m] [-1 ... -9] ARCHIVE FILE", "");
-    if (request.help)
-        stop(exitStored, helpText, "");
+    if (!readPackRequest(tail, length, &request)) {
+        writeHelp(true);
+        endProgram(exitUsage);
+    }
+    if (request.help) {
+        writeHelp(false);
+        endProgram(exitStored);
+    }
     ArchiveProblem problem = ArchiveProblem::none;
     PackFailure failure = packFile(request, &problem);
     report(failure, problem);
