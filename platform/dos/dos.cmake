@@ -71,17 +71,21 @@ add_dos_executable(reqsrv_dos REQSRV.EXE ${REQSRV_DOS_SOURCES})
 add_dos_executable(zipmove_dos ZIPMOVE.EXE ${ZIPMOVE_DOS_SOURCES})
 
 # The DOS distribution: both programs and a README.TXT in code page 437
-# with CR LF line ends, converted from its UTF-8 source.
+# with CR LF line ends, converted from its UTF-8 source, into which the
+# exit codes come from their one table.
 if(NOT Python3_EXECUTABLE)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
 endif()
 set(DOS_DISTRIBUTION ${DOS_OUTPUT_DIR}/reqsrv-dos.zip)
+set(DOS_README ${CMAKE_CURRENT_BINARY_DIR}/README.TXT)
+set(EXIT_CODES ${DOS_SOURCE_ROOT}/man/exit_codes.py)
 add_custom_command(OUTPUT ${DOS_DISTRIBUTION}
+    COMMAND ${Python3_EXECUTABLE} ${EXIT_CODES} --dos-text ${DOS_TARGET_DIR}/README.TXT.in ${DOS_README}
     COMMAND ${Python3_EXECUTABLE} ${DOS_TARGET_DIR}/make_distribution.py
-            --readme ${DOS_TARGET_DIR}/README.TXT.in --output ${DOS_DISTRIBUTION}
+            --readme ${DOS_README} --output ${DOS_DISTRIBUTION}
             $<TARGET_FILE:reqsrv_dos> $<TARGET_FILE:zipmove_dos>
     DEPENDS reqsrv_dos zipmove_dos ${DOS_TARGET_DIR}/README.TXT.in
-            ${DOS_TARGET_DIR}/make_distribution.py
+            ${DOS_TARGET_DIR}/make_distribution.py ${EXIT_CODES} ${DOS_SOURCE_ROOT}/man/exit-codes.txt
     COMMENT "Packing the DOS distribution reqsrv-dos.zip"
     VERBATIM)
 add_custom_target(dos_distribution ALL DEPENDS ${DOS_DISTRIBUTION})
