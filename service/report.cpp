@@ -5,9 +5,7 @@
 #include "runtime/program_stop.h"
 #include "text/path_parts.h"
 
-// The report's working texts are static, as is all of the run's data: the
-// core has no heap, and the DOS stack of 2,048 bytes has no room for texts
-// of this size (a PathText is 80 bytes there).
+// The report's working texts: static working storage.
 static NumberToken currentNumber;
 static PathText fileName;
 static PathText directoryList;

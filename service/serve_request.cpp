@@ -13,8 +13,7 @@
 #include "server_settings.h"
 #include "service_request.h"
 
-// The run's data, static: the core has no heap, and the DOS stack of 2,048
-// bytes has no room for it.
+// The run's data: static working storage.
 static ServerSettings settings;
 static ServiceRequest request;
 static PathText reportName;

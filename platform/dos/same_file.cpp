@@ -8,8 +8,7 @@ enum : uint16_t {
     trueNameSize = 128,
 };
 
-// 60h writes up to 128 bytes: static working storage, kept off the DOS
-// stack of 2,048 bytes.
+// 60h writes up to 128 bytes: static working storage.
 static char firstName[trueNameSize];
 static char secondName[trueNameSize];
 

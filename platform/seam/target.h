@@ -10,6 +10,12 @@
 
 #include "build_target.h"
 
+// Static working storage: the core has no heap, and the DOS program's
+// stack is 2,048 bytes (stackSize in dos/dos.ld), room for calls and a few
+// words each, not for texts, paths or records (a path is 80 bytes there).
+// So every buffer the core works in is static, of a fixed size, and a
+// comment that calls one "static working storage" means this rule.
+
 // The longest path the target takes, the longest command tail it passes a
 // child, and the longest file name before its extension and extension that
 // it keeps whole.

@@ -38,7 +38,7 @@ struct PackState {
 };
 
 // The run's state and the records it writes and walks: static working
-// storage, kept off the DOS stack of 2,048 bytes.
+// storage.
 PackState state;
 // The folder of the archive and its temporary name, committed with them.
 char archiveFolder[pathCapacity];

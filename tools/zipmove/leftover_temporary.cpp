@@ -5,7 +5,7 @@
 
 namespace {
 
-// Static working storage, kept off the DOS stack of 2,048 bytes.
+// Static working storage.
 ArchiveEnd leftoverEnd;
 
 // Days before each month of a year that is not a leap year.
