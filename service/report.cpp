@@ -87,7 +87,7 @@ void appendMessage(TextFile& report, TextFile& messageFile, TextSpan messageRoot
             break;
         readLine(messageFile, messageLine);
         stopOnIoFailure();
-        if (beginsWith(span(messageLine), replyMark))
+        if (leavesOut(span(messageLine), replyMark))
             continue;
         writeText(report, span(messageLine));
         endLine(report);

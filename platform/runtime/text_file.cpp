@@ -294,7 +294,7 @@ ALWAYS_INLINE static bool takeWholeLine(LineCopy& copy, uint16_t end)
     uint16_t feed = static_cast<uint16_t>(end + 1);
     if (feed >= copy.stop || copy.bytes[feed] != lineFeed)
         return false;
-    if (beginsWith(TextSpan{copy.bytes + copy.place, length}, copy.leftOut)) {
+    if (leavesOut(TextSpan{copy.bytes + copy.place, length}, copy.leftOut)) {
         writeText(*copy.to, TextSpan{copy.bytes + copy.runStart, static_cast<uint16_t>(copy.place - copy.runStart)});
         copy.runStart = static_cast<uint16_t>(feed + 1);
     }
