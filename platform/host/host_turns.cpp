@@ -345,17 +345,3 @@ bool targetPauseForTurn()
     }
     return !breakDeferred();
 }
-
-void dosErrorOutput(const char* text)
-{
-    size_t length = strlen(text);
-    while (length > 0) {
-        ssize_t put = write(STDERR_FILENO, text, length);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return;
-        text += put;
-        length -= static_cast<size_t>(put);
-    }
-}
