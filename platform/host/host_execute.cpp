@@ -100,9 +100,9 @@ uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlB
     int status = 0;
     int error = runChild(child.program, child.list, &broken, &status);
     // A break that came while the child ran, or while a start failed, is
-    // the child's end by a break, whatever the child made of it: the
-    // program's own handler ends the run for it, as on DOS, where the
-    // child's Ctrl-C ends the child and the parent reads that end.
+    // the child's end by a break, whatever the child made of it, as on DOS,
+    // where the child's Ctrl-C ends the child and the parent reads that
+    // end: the caller, reading it with 4Dh, ends the run as a break.
     if (broken) {
         lastChildEnd = static_cast<uint16_t>(childEndedByBreak << 8);
         return 0;
