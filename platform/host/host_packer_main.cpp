@@ -14,7 +14,7 @@ namespace {
 const host::ProgramHelp zipmoveProgram = {
     "zipmove",
     zipmoveHelp,
-    "zipmove --turn DIRECTORY COMMAND [ARGUMENT...] runs COMMAND inside the\n"
+    TURN_COMMAND_USAGE " runs COMMAND inside the\n"
     "turn on DIRECTORY that the request server and the packer take, and ends\n"
     "with its exit code. Names are DOS names under REQSRV_DRIVES. A file\n"
     "named --help or --version is given as ./--help. See zipmove(1).\n",

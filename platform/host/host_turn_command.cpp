@@ -102,7 +102,7 @@ bool asksForTurnCommand(int argc, char** argv)
 void runInTurn(int argc, char** argv)
 {
     if (argc < 4) {
-        fputs("usage: zipmove --turn DIRECTORY COMMAND [ARGUMENT...]\n", stderr);
+        fputs("usage: " TURN_COMMAND_USAGE "\n", stderr);
         _exit(exitUsage);
     }
     setUpProcess(argc, argv);
