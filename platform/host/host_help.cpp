@@ -1,13 +1,22 @@
 #include "host_help.h"
+#include "seam/target.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// The running program's, for the lines the host adds to its help.
+const host::ProgramHelp* runningProgram;
+
+} // namespace
+
 namespace host {
 
 void answerHelpOrVersion(int argc, char** argv, const ProgramHelp& program)
 {
+    runningProgram = &program;
     if (argc != 2)
         return;
     if (std::strcmp(argv[1], "--help") == 0) {
@@ -22,3 +31,8 @@ void answerHelpOrVersion(int argc, char** argv, const ProgramHelp& program)
 }
 
 } // namespace host
+
+const char* targetHelpLines()
+{
+    return runningProgram == nullptr ? "" : runningProgram->host;
+}

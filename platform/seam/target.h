@@ -57,6 +57,11 @@ const char* targetCommandTail(uint16_t* length);
 // by an empty one. Offsets past the block read as 0.
 uint8_t targetEnvironmentByte(uint16_t offset);
 
+// What the target adds to a program's help text, after the program's own:
+// lines ending in '\n' about the target's own options and names; empty
+// where it has none (DOS).
+const char* targetHelpLines();
+
 // A far pointer as DOS keeps it in the vector table: segment in the high word.
 typedef uint32_t InterruptVector;
 

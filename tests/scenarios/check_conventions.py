@@ -95,12 +95,12 @@ def main():
         code = subprocess.run([reqsrv, "--help"], stdout=full).returncode
     print("%s reqsrv --help >/dev/full ends with %d" % ("ok  " if code == 1 else "FAIL", code))
     failed += code != 1
-    # --help shows the program's own help, as -h shows it with DOS's line
-    # ends, and the host's lines after it.
+    # --help shows what -h shows with DOS's line ends: the program's own
+    # help and the host's lines after it.
     own = subprocess.run([zipmove, "-h"], stdout=subprocess.PIPE).stdout.replace(b"\r\n", b"\n")
     shown = subprocess.run([zipmove, "--help"], stdout=subprocess.PIPE).stdout
-    same = own.count(b"\n") > 5 and shown.startswith(own) and len(shown) > len(own)
-    print("%s zipmove --help begins with what -h shows" % ("ok  " if same else "FAIL"))
+    same = own == shown and b"--turn" in shown and b"ZIPMOVE" in shown
+    print("%s zipmove --help shows what -h shows" % ("ok  " if same else "FAIL"))
     failed += not same
     passed = len(cases) + 2 - failed
     print("%d passed, %d failed" % (passed, failed))

@@ -1,6 +1,7 @@
 // zipmove's help text, lines ending in '\n': shown by -h on every build
-// (with DOS's line ends), and by --help on the host; its first line is the
-// usage, shown alone for a command line of neither form.
+// (with DOS's line ends) and by --help on the host, each time followed by
+// the target's own lines (targetHelpLines); its first line is the usage,
+// shown alone for a command line of neither form.
 #ifndef ZIPMOVE_HELP_H
 #define ZIPMOVE_HELP_H
 

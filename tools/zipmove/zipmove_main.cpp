@@ -48,18 +48,18 @@ enum : uint8_t {
     endProgram(code);
 }
 
-// The help text with DOS's line ends, or its first line alone: the usage.
-void writeHelp(bool usageOnly)
+// Text with DOS's line ends, or its first line alone.
+void writeLines(const char* text, bool firstOnly)
 {
     char character[2] = {};
-    for (const char* place = zipmoveHelp; *place != 0; ++place) {
+    for (const char* place = text; *place != 0; ++place) {
         if (*place != '\n') {
             character[0] = *place;
             writeCharacters(character);
             continue;
         }
         writeCharacters("\r\n");
-        if (usageOnly)
+        if (firstOnly)
             return;
     }
 }
@@ -115,11 +115,12 @@ void programMain()
     uint16_t length = 0;
     const char* tail = targetCommandTail(&length);
     if (!readPackRequest(tail, length, &request)) {
-        writeHelp(true);
+        writeLines(zipmoveHelp, true);
         endProgram(exitUsage);
     }
     if (request.help) {
-        writeHelp(false);
+        writeLines(zipmoveHelp, false);
+        writeLines(targetHelpLines(), false);
         endProgram(exitStored);
     }
     ArchiveProblem problem = ArchiveProblem::none;
