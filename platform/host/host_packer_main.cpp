@@ -10,7 +10,7 @@
 
 namespace {
 
-// What the host adds to the program's own help.
+// The program's own help, and what the host adds to it.
 const host::ProgramHelp zipmoveProgram = {
     "zipmove",
     zipmoveHelp,
