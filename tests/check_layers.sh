@@ -1,19 +1,22 @@
 #!/bin/sh
 # Each folder of the core is one layer, and its files include only from
 # their own layer and those below it:
-#   platform/seam     the interface every target implements, and the one
-#                     name each target gives it, target_compiler.h
+#   platform/seam     the interface every target implements
+#   a target's headers target_compiler.h and target_limits.h, which every
+#                     target folder gives and the seam alone includes,
+#                     by their bare names
 #   platform/text     texts and their helpers
 #   platform/runtime  the algorithms over the DOS functions
 #   service, tools/zipmove  the programs
 #   tools/servereq    the DOS serving program, which reads INIT.SRV through
 #                     the service's own reader
-# and a target's compiler header includes nothing of the project, as every
-# layer stands on it. Prints each include that runs elsewhere.
+# and a target's headers include nothing of the project, as every layer
+# stands on them. Prints each include that runs elsewhere.
 set -u
 root=${1:-.}
 cd "$root" || exit 1
 failed=0
+target_headers="target_compiler.h target_limits.h"
 # check FOLDER ALLOWED...: every quoted include of FOLDER's files names a
 # file of FOLDER by its bare name, or a file of one of the ALLOWED layers
 # by the layer's name under platform/ ("text/words.h"), or by its bare name
@@ -43,13 +46,13 @@ check() {
                     *) [ -e "$allowed/$name" ] && found=yes ;;
                     esac
                 done
+                if [ "$folder" = platform/seam ]; then
+                    for header in $target_headers; do
+                        [ "$name" = "$header" ] && found=yes
+                    done
+                fi
                 ;;
             esac
-            # What every target gives, found through the build's folders,
-            # and DOS's when the build names none.
-            if [ "$file" = platform/seam/build_target.h ]; then
-                case $name in target_compiler.h | dos/target_compiler.h) found=yes ;; esac
-            fi
             if [ $found = no ]; then
                 echo "$file includes $name, from no layer at or below $folder"
                 failed=1
@@ -64,13 +67,15 @@ check service platform/runtime platform/text platform/seam
 check tools/zipmove platform/runtime platform/text platform/seam
 check tools/servereq service platform/runtime platform/text platform/seam
 for target in platform/dos platform/host; do
-    if [ ! -e "$target/target_compiler.h" ]; then
-        echo "$target gives no target_compiler.h"
-        failed=1
-    elif grep -n '^#include "' "$target/target_compiler.h"; then
-        echo "$target/target_compiler.h includes a file of the project"
-        failed=1
-    fi
+    for header in $target_headers; do
+        if [ ! -e "$target/$header" ]; then
+            echo "$target gives no $header"
+            failed=1
+        elif grep -n '^#include "' "$target/$header"; then
+            echo "$target/$header includes a file of the project"
+            failed=1
+        fi
+    done
 done
 [ $failed -eq 0 ] && echo "every layer includes only from itself and below"
 exit $failed

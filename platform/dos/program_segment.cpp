@@ -21,7 +21,7 @@ enum : uint16_t {
 static bool environmentMeasured;
 static uint16_t environmentLength;
 
-const char* dosCommandTail(uint16_t* length)
+const char* targetCommandTail(uint16_t* length)
 {
     *length = dosTailCopy[0];
     if (*length > tailTextCapacity)
@@ -44,7 +44,7 @@ static uint16_t measureEnvironment()
     return offset;
 }
 
-uint8_t dosEnvironmentByte(uint16_t offset)
+uint8_t targetEnvironmentByte(uint16_t offset)
 {
     if (!environmentMeasured) {
         environmentLength = measureEnvironment();
@@ -55,9 +55,9 @@ uint8_t dosEnvironmentByte(uint16_t offset)
     return farByte(dosEnvironmentSegment, offset);
 }
 
-uint16_t dosProgramPath(char* path, uint16_t capacity)
+uint16_t targetProgramPath(char* path, uint16_t capacity)
 {
-    (void)dosEnvironmentByte(0);
+    (void)targetEnvironmentByte(0);
     uint16_t length = environmentLength;
     if (dosEnvironmentSegment == 0 || length == 0 || capacity == 0 || length + 2 >= environmentCapacity)
         return 2;
@@ -77,7 +77,7 @@ uint16_t dosProgramPath(char* path, uint16_t capacity)
     return 2;
 }
 
-void dosCodeLocation(const void* place, uint16_t* segment, uint16_t* offset)
+void targetCodeLocation(const void* place, uint16_t* segment, uint16_t* offset)
 {
     *segment = static_cast<uint16_t>(codeSegment() - (dosPspSegment + pspParagraphs));
     *offset = segmentOffset(place);

@@ -5,6 +5,7 @@
 #include "host_drives.h"
 #include "host_process.h"
 #include "seam/dos.h"
+#include "runtime/turn.h"
 
 #include <errno.h>
 #include <signal.h>
@@ -52,7 +53,7 @@ void passBreaksOn()
 
 [[noreturn]] void endInTurn(int code)
 {
-    dosEndTurn();
+    endTurn();
     fflush(stderr);
     _exit(code);
 }
@@ -87,7 +88,7 @@ int runCommand(char** command)
         pid_t ended = waitpid(child, &status, WNOHANG);
         if (ended == child || (ended < 0 && errno != EINTR))
             break;
-        dosKeepTurn();
+        keepTurn();
         struct timespec moment = {0, 50 * 1000 * 1000};
         (void)nanosleep(&moment, nullptr);
     }
@@ -109,7 +110,7 @@ bool asksForTurnCommand(int argc, char** argv)
 void runInTurn(int argc, char** argv)
 {
     if (argc < 4) {
-        fputs("usage: zipmove --turn DIRECTORY COMMAND [ARGUMENT...]\n", stderr);
+        fputs("usage: " TURN_COMMAND_USAGE "\n", stderr);
         _exit(exitUsage);
     }
     setUpProcess(argc, argv);
@@ -125,9 +126,9 @@ void runInTurn(int argc, char** argv)
         }
         directory = dosForm;
     }
-    uint16_t code = dosAwaitTurn(directory);
+    uint16_t code = awaitTurn(directory);
     if (breakDeferred()) {
-        dosEndTurn();
+        endTurn();
         endByDeferredBreak();
     }
     if (code == codeLockViolation) {

@@ -12,7 +12,7 @@
 // nor gives it back.
 //
 // A holder that works long writes its record again now and then with the
-// next beat (dosKeepTurn), a quarter of the age apart at most, so that it
+// next beat (keepTurn), a quarter of the age apart at most, so that it
 // is never taken for dead. A holder that died leaves its turn behind. It
 // is taken over with a line on standard error: at once when the target
 // can tell that the holder has ended (a host process of this boot that is
@@ -23,6 +23,7 @@
 // directory NEW in the turn's: of several that find one dead turn, one
 // goes on, and the others wait for its record; a NEW seen for 10 seconds is
 // one whose taker died, and is removed.
+#include "turn.h"
 #include "seam/dos.h"
 #include "seam/dos_codes.h"
 
@@ -144,19 +145,19 @@ uint16_t turnAge()
 {
     const char key[] = "REQSRV_TURN_AGE=";
     uint16_t offset = 0;
-    while (dosEnvironmentByte(offset) != 0) {
+    while (targetEnvironmentByte(offset) != 0) {
         uint16_t i = 0;
-        while (key[i] != 0 && dosEnvironmentByte(static_cast<uint16_t>(offset + i)) == static_cast<uint8_t>(key[i]))
+        while (key[i] != 0 && targetEnvironmentByte(static_cast<uint16_t>(offset + i)) == static_cast<uint8_t>(key[i]))
             ++i;
         offset = static_cast<uint16_t>(offset + i);
         if (key[i] == 0) {
             uint16_t age = 0;
             uint8_t digits = 0;
-            for (uint8_t digit; (digit = dosEnvironmentByte(offset)) >= '0' && digit <= '9'; ++offset, ++digits)
+            for (uint8_t digit; (digit = targetEnvironmentByte(offset)) >= '0' && digit <= '9'; ++offset, ++digits)
                 age = static_cast<uint16_t>(age * 10 + (digit - '0'));
-            return digits > 0 && digits < 5 && dosEnvironmentByte(offset) == 0 ? age : static_cast<uint16_t>(defaultAge);
+            return digits > 0 && digits < 5 && targetEnvironmentByte(offset) == 0 ? age : static_cast<uint16_t>(defaultAge);
         }
-        while (dosEnvironmentByte(offset) != 0)
+        while (targetEnvironmentByte(offset) != 0)
             ++offset;
         ++offset;
     }
@@ -258,13 +259,13 @@ void startBeating(uint16_t age)
     beatGap = age / 4 < longestBeatGap ? static_cast<uint16_t>(age / 4) : static_cast<uint16_t>(longestBeatGap);
     if (beatGap == 0)
         beatGap = 1;
-    lastBeat = static_cast<uint16_t>(dosTurnClock());
+    lastBeat = static_cast<uint16_t>(targetTurnClock());
 }
 
 void becomeHolder()
 {
     state = TurnState::held;
-    dosHandDownTurnToken(ownToken);
+    targetHandDownTurnToken(ownToken);
 }
 
 // Takes over the turn whose record (the watched token), or lack of a whole
@@ -274,7 +275,7 @@ void becomeHolder()
 // file "new" after looking whether it is there).
 bool takeOver()
 {
-    uint16_t now = static_cast<uint16_t>(dosTurnClock());
+    uint16_t now = static_cast<uint16_t>(targetTurnClock());
     if (uint16_t made = dosMakeDirectory(turnFile("\\NEW"))) {
         // Another taker is at work, for a moment, or one died at it.
         if (made == codeAccessDenied && !takeWatching) {
@@ -344,7 +345,7 @@ uint16_t tryTurn(uint16_t age)
     const char* token = recordFound ? recordBytes : noToken;
     // Seconds counted round 65,536, so that a difference is right across
     // the count's end.
-    uint16_t now = static_cast<uint16_t>(dosTurnClock());
+    uint16_t now = static_cast<uint16_t>(targetTurnClock());
     if (!watching || !sameToken(token, watched) || recordBeat != watchedBeat) {
         copyToken(watched, token);
         watchedBeat = recordBeat;
@@ -356,13 +357,13 @@ uint16_t tryTurn(uint16_t age)
     }
     uint16_t watchedFor = static_cast<uint16_t>(now - watchedSince);
     uint16_t limit = recordFound || age < noRecordLimit ? age : static_cast<uint16_t>(noRecordLimit);
-    bool dead = (recordFound && dosTurnHolderEnded(recordBytes + turnTokenLength + 1)) || watchedFor >= limit;
+    bool dead = (recordFound && targetTurnHolderEnded(recordBytes + turnTokenLength + 1)) || watchedFor >= limit;
     return dead && takeOver() ? 0 : codeSharingViolation;
 }
 
 } // namespace
 
-uint16_t dosAwaitTurn(const char* directory)
+uint16_t awaitTurn(const char* directory)
 {
     if (state != TurnState::none)
         return 0;
@@ -375,13 +376,13 @@ uint16_t dosAwaitTurn(const char* directory)
     goneBetween = 0;
     uint16_t age = turnAge();
     startBeating(age);
-    bool inherited = dosAncestorTurnToken(otherToken);
-    uint16_t locked = dosLockTurnDirectory(directory, inherited);
+    bool inherited = targetAncestorTurnToken(otherToken);
+    uint16_t locked = targetLockTurnDirectory(directory, inherited);
     if (locked == codeSharingViolation) {
         waitSaid = true;
         recordFound = false;
         sayAboutTurn("Waiting for the turn ");
-        if (!dosWaitTurnDirectory())
+        if (!targetWaitTurnDirectory())
             return codeBreak;
     } else if (locked != 0) {
         return locked;
@@ -392,16 +393,16 @@ uint16_t dosAwaitTurn(const char* directory)
             state = TurnState::ancestors;
             return 0;
         }
-        dosUnlockTurnDirectory();
+        targetUnlockTurnDirectory();
         return codeLockViolation;
     }
-    dosNewTurnToken(ownToken);
-    dosTurnHolder(ownHolder, holderCapacity);
+    targetNewTurnToken(ownToken);
+    targetTurnHolder(ownHolder, holderCapacity);
     for (;;) {
         uint16_t code = tryTurn(age);
         if (code != codeSharingViolation) {
             if (code != 0)
-                dosUnlockTurnDirectory();
+                targetUnlockTurnDirectory();
             else
                 startBeating(age);
             return code;
@@ -410,13 +411,13 @@ uint16_t dosAwaitTurn(const char* directory)
             waitSaid = true;
             sayAboutTurn("Waiting for the turn ");
         }
-        if (!dosPauseForTurn())
+        if (!targetPauseForTurn())
             return codeBreak;
     }
 }
 
 // The directory of the archive: its name up to the last "\", "/" or ":".
-uint16_t dosAwaitArchiveTurn(const char* archive)
+uint16_t awaitArchiveTurn(const char* archive)
 {
     static char directory[targetPathLimit + 1];
     uint16_t length = 0;
@@ -427,13 +428,13 @@ uint16_t dosAwaitArchiveTurn(const char* archive)
             cut = static_cast<uint16_t>(length + 1);
     }
     directory[cut] = 0;
-    return dosAwaitTurn(directory);
+    return awaitTurn(directory);
 }
 
 // Beats when the gap has passed: the record is written again, the same
 // but for the next beat, while it is still the one this run holds or was
 // started under. One that another has written since is left alone.
-void dosKeepTurn()
+void keepTurn()
 {
     // The clock is looked at on every 32nd call only: calls come with each
     // block read, and on DOS the clock costs more than a small block.
@@ -442,7 +443,7 @@ void dosKeepTurn()
         return;
     if ((++calls & 31) != 1)
         return;
-    uint16_t now = static_cast<uint16_t>(dosTurnClock());
+    uint16_t now = static_cast<uint16_t>(targetTurnClock());
     if (static_cast<uint16_t>(now - lastBeat) < beatGap)
         return;
     lastBeat = now;
@@ -455,7 +456,7 @@ void dosKeepTurn()
 // The record is erased while it is this run's own, or cannot be read (as
 // after a break on the host): a turn taken over from a run thought dead
 // stays with its taker.
-void dosEndTurn()
+void endTurn()
 {
     TurnState was = state;
     state = TurnState::none;
@@ -465,8 +466,8 @@ void dosEndTurn()
         if (own)
             (void)dosDelete(turnFile("\\WHO"));
         (void)dosRemoveDirectory(turnFile(""));
-        dosHandDownTurnToken("");
+        targetHandDownTurnToken("");
     }
     if (was != TurnState::none)
-        dosUnlockTurnDirectory();
+        targetUnlockTurnDirectory();
 }

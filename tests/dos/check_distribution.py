@@ -37,7 +37,18 @@ def readme_problems(text):
                  "SERVEREQ IN FAILED OUT OUTBOX", "same tag", "SERVEREQ.NOW"):
         if word not in " ".join(decoded.split()):
             problems.append("README.TXT never mentions %s" % word)
+    # Every exit code of the DOS build, each on a line of its own.
+    for code in dos_exit_codes():
+        if not any(line.startswith("    %-8s " % code) for line in decoded.split("\r\n")):
+            problems.append("README.TXT's exit codes lack %s" % code)
     return problems
+
+
+def dos_exit_codes():
+    table = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "man", "exit-codes.txt")
+    with open(table, encoding="utf-8") as f:
+        rows = [line.split("\t") for line in f if line.strip() and not line.startswith("#")]
+    return [code.replace("\u2013", "-") for code, where, _ in rows if where != "host"]
 
 
 def main():

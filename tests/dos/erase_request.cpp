@@ -7,7 +7,7 @@
 void programMain()
 {
     uint16_t length = 0;
-    const char* tail = dosCommandTail(&length);
+    const char* tail = targetCommandTail(&length);
     static char path[128];
     uint16_t size = 0;
     for (uint16_t i = 0; i < length && size + 1u < sizeof path; ++i) {

@@ -30,7 +30,7 @@ static const char* word(const char* tail, uint16_t length, int n)
 void programMain()
 {
     uint16_t length = 0;
-    const char* tail = dosCommandTail(&length);
+    const char* tail = targetCommandTail(&length);
     DosHandle handle = 0;
     if (dosCreateNew(word(tail, length, 1), &handle) != 0 || dosClose(handle) != 0)
         dosTerminate(1);

@@ -17,7 +17,7 @@ static bool isFile(const char* path)
 
 bool findServer(DosPath& server)
 {
-    if (dosProgramPath(ownPath, sizeof ownPath) == 0) {
+    if (targetProgramPath(ownPath, sizeof ownPath) == 0) {
         uint16_t length = 0;
         while (ownPath[length] != 0)
             ++length;

@@ -1,5 +1,6 @@
 #include "run_end.h"
 
+#include "runtime/turn.h"
 #include "runtime/program_stop.h"
 #include "seam/dos.h"
 #include "seam/dos_codes.h"
@@ -32,7 +33,7 @@ void noteFailed()
 void endRun(uint8_t code)
 {
     if (turnHeld)
-        dosEndTurn();
+        endTurn();
     endProgram(code == exitAllServed && anyFailed ? static_cast<uint8_t>(exitSomeFailed) : code);
 }
 

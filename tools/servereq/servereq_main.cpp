@@ -40,6 +40,7 @@
 #include "left_behind.h"
 #include "moving.h"
 #include "run_end.h"
+#include "runtime/turn.h"
 #include "runtime/child_program.h"
 #include "runtime/command_line.h"
 #include "runtime/file_search.h"
@@ -119,7 +120,7 @@ void checkOutputFolder()
     folders.outName = givenOut.text;
     bool same = false;
     uint16_t result = givenOut.whole && namedOut.whole && length > 0
-                          ? dosSameFile(givenOut.text, namedOut.text, &same)
+                          ? targetSameFile(givenOut.text, namedOut.text, &same)
                           : 0;
     checkStep(result, "cannot compare OUT with INIT.SRV's output directory ", namedOut.text);
     if (!same) {
@@ -241,7 +242,7 @@ void programMain()
     makeFolderIfMissing(folders.failed);
     makeFolderIfMissing(folders.outbox);
     for (;;) {
-        checkStep(dosAwaitTurn(turnDirectory.text), "cannot take the turn on ", turnDirectory.text);
+        checkStep(awaitTurn(turnDirectory.text), "cannot take the turn on ", turnDirectory.text);
         noteTurnHeld(true);
         finishDeadClaim(folders);
         keepUnclaimedAnswers(folders);
@@ -254,7 +255,7 @@ void programMain()
             break;
         COPY_BYTES(entryName, entry.name, sizeof entryName);
         serveEntry();
-        dosEndTurn();
+        endTurn();
         noteTurnHeld(false);
     }
     endRun(exitAllServed);
