@@ -53,6 +53,11 @@ check() {
                 fi
                 ;;
             esac
+            # A core file compiled with no target folder named builds for
+            # DOS: the one fallback that runs into a target folder.
+            if [ "$file" = platform/seam/build_target.h ]; then
+                case $name in dos/target_compiler.h | dos/target_limits.h) found=yes ;; esac
+            fi
             if [ $found = no ]; then
                 echo "$file includes $name, from no layer at or below $folder"
                 failed=1
