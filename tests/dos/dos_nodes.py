@@ -308,6 +308,8 @@ def main():
     parser.add_argument("--nodes", type=int, default=3)
     parser.add_argument("--round", type=float, default=45.0, help="seconds of serving and killing")
     parser.add_argument("--time-limit", type=float, default=60.0, help="for each DOSBox start")
+    parser.add_argument("--final-limit", type=float, default=180.0,
+                        help="seconds for the last node to serve what is left")
     parser.add_argument("--keep", help="copy the store here at the end")
     # A killed node's turn is taken over after this many seconds: short, so
     # that a round sees takeovers, but longer than the steps of a live
@@ -365,13 +367,19 @@ def main():
             node.finish()
         if linux:
             linux.finish(options.time_limit)
-        # One node, never killed, serves what is left and finishes what the
-        # killed ones left half done.
+        # One node, not killed by the round, serves what is left and
+        # finishes what the killed ones left half done; on a slow machine a
+        # start that runs out of time is followed by another, which finishes
+        # its half-done request in turn.
         last = nodes[0]
-        last.start(1)
-        while last.running() and time.monotonic() - last.started < options.time_limit:
-            time.sleep(0.2)
-        last.finish()
+        end = time.monotonic() + options.final_limit
+        while time.monotonic() < end:
+            last.start(1)
+            while last.running() and time.monotonic() - last.started < options.time_limit:
+                time.sleep(0.2)
+            last.finish()
+            if not os.listdir(os.path.join(store.root, "IN")) and not os.listdir(os.path.join(store.root, "OUT")):
+                break
         problems, counts = check(store)
         outcomes = [outcome for node in nodes for outcome in node.outcomes] + (linux.outcomes if linux else [])
         for node, code, output in outcomes:
