@@ -3,19 +3,15 @@
 # compiler and flags, over their own seam (the target's DOS functions).
 get_filename_component(REQSRV_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
-# The host builds' text-file buffer: one write(2) for each full buffer. The
-# core's own default is the DOS build's 128 bytes.
-set(REQSRV_HOST_TEXT_BLOCK 32768)
-
 # Where the core's headers are found. The layers under platform/ are named
 # in every include from another folder ("seam/dos.h", "text/words.h",
 # "runtime/text_file.h"): the seam every target implements, the texts and
 # their helpers, the algorithms over the DOS functions. A build adds its
-# target's folder, which gives target_compiler.h.
+# target's folder, which gives target_compiler.h and target_limits.h.
 set(CORE_INCLUDE_FOLDERS platform service)
 
-# Texts and their helpers, which need nothing but the seam's compiler.h:
-# the core, the host seam and the packer all use them.
+# Texts and their helpers, which need nothing but the seam and the target's
+# limits: the core, the host seam and the packer all use them.
 set(PLATFORM_TEXT_SOURCES
   platform/text/bounded_text.cpp
   platform/text/letter_case.cpp
@@ -67,10 +63,26 @@ set(ZIPMOVE_CORE_SOURCES
   tools/zipmove/path_names.cpp
   tools/zipmove/zip_format.cpp)
 
+# The DOS serving program, but for its entry (servereq_main.cpp).
+set(SERVEREQ_CORE_SOURCES
+  tools/servereq/claim_record.cpp
+  tools/servereq/dos_path.cpp
+  tools/servereq/find_server.cpp
+  tools/servereq/folder_listing.cpp
+  tools/servereq/hand_on.cpp
+  tools/servereq/left_behind.cpp
+  tools/servereq/moving.cpp
+  tools/servereq/new_folder.cpp
+  tools/servereq/run_end.cpp)
+
 # Each program whole, but for its target's seam.
 set(REQSRV_SOURCES
   service/serve_request.cpp ${SERVICE_SOURCES} ${PLATFORM_RUNTIME_SOURCES} ${PLATFORM_TEXT_SOURCES}
   ${PROGRAM_END_SOURCES})
+# SERVEREQ reads INIT.SRV as the request server does.
+set(SERVEREQ_SOURCES
+  tools/servereq/servereq_main.cpp ${SERVEREQ_CORE_SOURCES} service/server_settings.cpp
+  ${PLATFORM_RUNTIME_SOURCES} ${PLATFORM_TEXT_SOURCES} ${PROGRAM_END_SOURCES})
 set(ZIPMOVE_SOURCES
   tools/zipmove/zipmove_main.cpp ${ZIPMOVE_CORE_SOURCES} platform/runtime/environment.cpp ${PLATFORM_TEXT_SOURCES}
   ${PROGRAM_END_SOURCES})

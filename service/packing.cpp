@@ -8,9 +8,7 @@
 #include "seam/dos_codes.h"
 #include "text/path_parts.h"
 
-// The packing's working texts are static, as is all of the run's data: the
-// core has no heap, and the DOS stack of 2,048 bytes has no room for texts
-// of this size (a PathText is 80 bytes there).
+// The packing's working texts: static working storage.
 static BoundedText<12> archiveName;
 static BoundedText<255> searchPath;
 static BoundedText<targetTailLimit> commandTail;

@@ -5,9 +5,7 @@
 #include "runtime/program_stop.h"
 #include "text/path_parts.h"
 
-// The report's working texts are static, as is all of the run's data: the
-// core has no heap, and the DOS stack of 2,048 bytes has no room for texts
-// of this size (a PathText is 80 bytes there).
+// The report's working texts: static working storage.
 static NumberToken currentNumber;
 static PathText fileName;
 static PathText directoryList;
@@ -31,15 +29,16 @@ static void writeNotFound(TextFile& report, TextSpan number)
 }
 
 // Gives the message's full path in path, or false when there is none: a
-// number that is not a plain name is never looked up, and nor is one whose
-// file name the target cannot hold whole, for no stored message bears it
-// (DOS would cut M_1234567.MES to another message's name). A message path
+// number that is not a plain name is never looked up, nor one shorter than
+// six characters, whose folder the sixth would name, nor one whose file
+// name the target cannot hold whole, for no stored message bears it (DOS
+// would cut M_1234567.MES to another message's name). A message path
 // that cannot be formed whole in the mail folder, or a found message whose
 // full path cannot, leaves "path not found" in ioResult: the message may be
 // there, and the notice would tell the requester it is not.
 static bool findMessage(TextSpan messageRoot, TextSpan number, PathText& path)
 {
-    if (!isPlainName(number))
+    if (number.length < messageNumberLength || !isPlainName(number))
         return false;
     bool whole = join(fileName, literal("M_"), number);
     whole = append(fileName, literal(".MES")) && whole;
@@ -89,7 +88,7 @@ void appendMessage(TextFile& report, TextFile& messageFile, TextSpan messageRoot
             break;
         readLine(messageFile, messageLine);
         stopOnIoFailure();
-        if (beginsWith(span(messageLine), replyMark))
+        if (leavesOut(span(messageLine), replyMark))
             continue;
         writeText(report, span(messageLine));
         endLine(report);

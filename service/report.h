@@ -21,7 +21,9 @@ void writeReport(TextFile& report, TextFile& messageFile, TextSpan reportName, T
 // anything is looked up.
 bool messageRootFormsWhole(TextSpan messageRoot);
 
-// The entry for one number already brought to six characters.
+// The entry for one number, brought to messageNumberLength characters: a
+// shorter one gets the notice that its message is not found.
+enum : uint8_t { messageNumberLength = 6 };
 void appendMessage(TextFile& report, TextFile& messageFile, TextSpan messageRoot, TextSpan number);
 
 #endif

@@ -6,14 +6,14 @@
 #include "runtime/interrupt_vectors.h"
 #include "packing.h"
 #include "runtime/program_stop.h"
+#include "runtime/turn.h"
 #include "seam/dos_codes.h"
 #include "text/path_characters.h"
 #include "report.h"
 #include "server_settings.h"
 #include "service_request.h"
 
-// The run's data, static: the core has no heap, and the DOS stack of 2,048
-// bytes has no room for it.
+// The run's data: static working storage.
 static ServerSettings settings;
 static ServiceRequest request;
 static PathText reportName;
@@ -46,7 +46,7 @@ static const char* formTurnDirectory(TextSpan outputDir)
 // the turn is the run's stop, as a file operation's.
 static uint16_t awaitOutputTurn(TextSpan outputDir)
 {
-    uint16_t code = dosAwaitTurn(formTurnDirectory(outputDir));
+    uint16_t code = awaitTurn(formTurnDirectory(outputDir));
     return code == codeFileNotFound || code == codePathNotFound ? 0 : code;
 }
 

@@ -44,8 +44,8 @@ static void formDirectory(TextSpan line, BoundedText<70>& directory)
 
 void readServerSettings(TextFile& file, ServerSettings& settings)
 {
-    // Static working storage: on the DOS stack of 2,048 bytes this line
-    // alone would more than double the run's deepest use.
+    // Static working storage: on the DOS stack this line alone would more
+    // than double the run's deepest use.
     static SettingsLine line;
     bindFile(file, literal("init.srv"));
     openForReading(file);

@@ -29,8 +29,8 @@ static void dropCutToken(BoundedText<255>& list, LineCut lineCut)
 
 void readServiceRequest(TextFile& file, TextSpan name, ServiceRequest& request)
 {
-    // Static working storage: on the DOS stack of 2,048 bytes this line
-    // alone would more than double the run's deepest use.
+    // Static working storage: on the DOS stack this line alone would more
+    // than double the run's deepest use.
     static BoundedText<255> requesterLine;
     bindFile(file, name);
     openForReading(file);

@@ -1,9 +1,8 @@
 #!/bin/sh
 # Every core file must compile for real mode with no library at all: with
 # the DOS programs' own flags (but -fno-lto, so that code is made) over the
-# core's include folders alone. No target folder is named, so the seam
-# takes DOS's compiler header by itself, as any plain compile of a core
-# file does.
+# core's include folders and the DOS target's, whose headers give the
+# compiler's memory model and the limits.
 set -u
 root=${1:-.}
 cd "$root" || exit 1
@@ -12,7 +11,7 @@ if [ -z "$flags" ]; then
     echo "no flags in platform/dos/real_mode_flags.txt"
     exit 1
 fi
-folders="-I. -Iplatform -Iservice"
+folders="-I. -Iplatform -Iservice -Iplatform/dos"
 failed=0
 for file in $(find service platform tools -name '*.cpp' -not -path 'platform/host/*' -not -path 'platform/dos/*' | sort); do
     # shellcheck disable=SC2086 # one word a flag

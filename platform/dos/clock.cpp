@@ -8,7 +8,7 @@ enum : uint16_t {
     functionGetTime = 0x2C00,
 };
 
-void dosCurrentDateTime(uint16_t* date, uint16_t* time)
+void targetCurrentDateTime(uint16_t* date, uint16_t* time)
 {
     DosRegisters registers = {};
     registers.ax = functionGetDate;

@@ -24,7 +24,7 @@ uint16_t dosCommitFile(DosHandle handle)
     return result == codeInvalidFunction ? 0 : result;
 }
 
-uint16_t dosCommitFolder(const char*)
+uint16_t targetCommitFolder(const char*)
 {
     uint16_t refused;
     if (dosRefusedAfterBreak(&refused))

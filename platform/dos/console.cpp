@@ -1,4 +1,5 @@
-// Direct console output (06h) and the end of the process (4Ch).
+// Direct console output (06h), the end of the process (4Ch), and the help
+// lines of a target that has nothing to add.
 #include "seam/dos.h"
 #include "dos_target.h"
 #include "seam/dos_codes.h"
@@ -28,4 +29,9 @@ void dosTerminate(uint8_t code)
     dosCall(registers);
     // 4Ch does not come back.
     __builtin_unreachable();
+}
+
+const char* targetHelpLines()
+{
+    return "";
 }

@@ -9,7 +9,7 @@ enum : uint16_t {
 };
 
 // 47h always writes up to 64 bytes, whatever the caller's capacity: static
-// working storage, kept off the DOS stack of 2,048 bytes.
+// working storage.
 static char directoryBuffer[directoryBufferSize];
 
 uint8_t dosCurrentDrive()

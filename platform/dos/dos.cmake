@@ -3,8 +3,9 @@
 # by the DOS build's CMakeLists.txt, whose toolchain makes g++ (which also
 # assembles the preprocessed start-up) the compiler for CXX and ASM.
 #
-# Before including this file, set REQSRV_DOS_SOURCES and ZIPMOVE_DOS_SOURCES
-# to the core sources of each program (absolute paths).
+# Before including this file, set REQSRV_DOS_SOURCES, ZIPMOVE_DOS_SOURCES
+# and SERVEREQ_DOS_SOURCES to the core sources of each program (absolute
+# paths).
 
 set(DOS_TARGET_DIR ${CMAKE_CURRENT_LIST_DIR})
 get_filename_component(DOS_SOURCE_ROOT ${CMAKE_CURRENT_LIST_DIR}/../.. ABSOLUTE)
@@ -25,9 +26,7 @@ if(REQSRV_WERROR)
     list(APPEND DOS_WARNING_FLAGS -Werror)
 endif()
 set(DOS_COMPILE_FLAGS
-    -std=c++17 ${DOS_CODE_FLAGS} ${DOS_WARNING_FLAGS}
-    -DREQSRV_PATH_LIMIT=79 -DREQSRV_TAIL_LIMIT=126 -DREQSRV_NAME_LIMIT=8 -DREQSRV_EXTENSION_LIMIT=3
-    -DREQSRV_TEXT_BLOCK=128 -DREQSRV_FOLDER_COMMITS=0)
+    -std=c++17 ${DOS_CODE_FLAGS} ${DOS_WARNING_FLAGS})
 
 set(DOS_TARGET_SOURCES
     ${DOS_TARGET_DIR}/start.S
@@ -36,6 +35,7 @@ set(DOS_TARGET_SOURCES
     ${DOS_TARGET_DIR}/commit.cpp
     ${DOS_TARGET_DIR}/console.cpp
     ${DOS_TARGET_DIR}/current_directory.cpp
+    ${DOS_TARGET_DIR}/directories.cpp
     ${DOS_TARGET_DIR}/dos_call.cpp
     ${DOS_TARGET_DIR}/far_memory.cpp
     ${DOS_TARGET_DIR}/files.cpp
@@ -71,6 +71,7 @@ endfunction()
 
 add_dos_executable(reqsrv_dos REQSRV.EXE ${REQSRV_DOS_SOURCES})
 add_dos_executable(zipmove_dos ZIPMOVE.EXE ${ZIPMOVE_DOS_SOURCES})
+add_dos_executable(servereq_dos SERVEREQ.EXE ${SERVEREQ_DOS_SOURCES})
 
 # The packer's inner loops (the chains' search, both parses) for speed
 # rather than size: -Oz makes constants by push and pop and keeps loop
@@ -83,18 +84,22 @@ set(DOS_SPEED_SOURCES tools/zipmove/match_finder.cpp tools/zipmove/lazy_parse.cp
 list(TRANSFORM DOS_SPEED_SOURCES PREPEND ${DOS_SOURCE_ROOT}/)
 set_source_files_properties(${DOS_SPEED_SOURCES} PROPERTIES COMPILE_OPTIONS "-O2;-mtune=generic")
 
-# The DOS distribution: both programs and a README.TXT in code page 437
-# with CR LF line ends, converted from its UTF-8 source.
+# The DOS distribution: the three programs and a README.TXT in code page 437
+# with CR LF line ends, converted from its UTF-8 source, into which the
+# exit codes come from their one table.
 if(NOT Python3_EXECUTABLE)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
 endif()
 set(DOS_DISTRIBUTION ${DOS_OUTPUT_DIR}/reqsrv-dos.zip)
+set(DOS_README ${CMAKE_CURRENT_BINARY_DIR}/README.TXT)
+set(EXIT_CODES ${DOS_SOURCE_ROOT}/man/exit_codes.py)
 add_custom_command(OUTPUT ${DOS_DISTRIBUTION}
+    COMMAND ${Python3_EXECUTABLE} ${EXIT_CODES} --dos-text ${DOS_TARGET_DIR}/README.TXT.in ${DOS_README}
     COMMAND ${Python3_EXECUTABLE} ${DOS_TARGET_DIR}/make_distribution.py
-            --readme ${DOS_TARGET_DIR}/README.TXT.in --output ${DOS_DISTRIBUTION}
-            $<TARGET_FILE:reqsrv_dos> $<TARGET_FILE:zipmove_dos>
-    DEPENDS reqsrv_dos zipmove_dos ${DOS_TARGET_DIR}/README.TXT.in
-            ${DOS_TARGET_DIR}/make_distribution.py
+            --readme ${DOS_README} --output ${DOS_DISTRIBUTION}
+            $<TARGET_FILE:reqsrv_dos> $<TARGET_FILE:zipmove_dos> $<TARGET_FILE:servereq_dos>
+    DEPENDS reqsrv_dos zipmove_dos servereq_dos ${DOS_TARGET_DIR}/README.TXT.in
+            ${DOS_TARGET_DIR}/make_distribution.py ${EXIT_CODES} ${DOS_SOURCE_ROOT}/man/exit-codes.txt
     COMMENT "Packing the DOS distribution reqsrv-dos.zip"
     VERBATIM)
 add_custom_target(dos_distribution ALL DEPENDS ${DOS_DISTRIBUTION})

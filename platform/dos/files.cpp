@@ -147,7 +147,7 @@ uint16_t dosRename(const char* from, const char* to)
     return dosCallForResult(registers);
 }
 
-uint16_t dosReplaceFile(const char* from, const char* to)
+uint16_t targetReplaceFile(const char* from, const char* to)
 {
     if (uint16_t result = dosDelete(to))
         return result;

@@ -21,7 +21,7 @@ enum : uint16_t {
 static bool environmentMeasured;
 static uint16_t environmentLength;
 
-const char* dosCommandTail(uint16_t* length)
+const char* targetCommandTail(uint16_t* length)
 {
     *length = dosTailCopy[0];
     if (*length > tailTextCapacity)
@@ -44,7 +44,7 @@ static uint16_t measureEnvironment()
     return offset;
 }
 
-uint8_t dosEnvironmentByte(uint16_t offset)
+uint8_t targetEnvironmentByte(uint16_t offset)
 {
     if (!environmentMeasured) {
         environmentLength = measureEnvironment();
@@ -55,7 +55,29 @@ uint8_t dosEnvironmentByte(uint16_t offset)
     return farByte(dosEnvironmentSegment, offset);
 }
 
-void dosCodeLocation(const void* place, uint16_t* segment, uint16_t* offset)
+uint16_t targetProgramPath(char* path, uint16_t capacity)
+{
+    (void)targetEnvironmentByte(0);
+    uint16_t length = environmentLength;
+    if (dosEnvironmentSegment == 0 || length == 0 || capacity == 0 || length + 2 >= environmentCapacity)
+        return 2;
+    // Behind the closing empty entry: the count of strings, one word.
+    uint16_t count = static_cast<uint16_t>(farByte(dosEnvironmentSegment, length) |
+                                           farByte(dosEnvironmentSegment, static_cast<uint16_t>(length + 1)) << 8);
+    if (count == 0)
+        return 2;
+    uint16_t from = static_cast<uint16_t>(length + 2);
+    for (uint16_t i = 0; i < capacity && from + i < environmentCapacity; ++i) {
+        char character = static_cast<char>(farByte(dosEnvironmentSegment, static_cast<uint16_t>(from + i)));
+        path[i] = character;
+        if (character == 0)
+            return i == 0 ? 2 : 0;
+    }
+    path[0] = 0;
+    return 2;
+}
+
+void targetCodeLocation(const void* place, uint16_t* segment, uint16_t* offset)
 {
     *segment = static_cast<uint16_t>(codeSegment() - (dosPspSegment + pspParagraphs));
     *offset = segmentOffset(place);

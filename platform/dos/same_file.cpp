@@ -8,8 +8,7 @@ enum : uint16_t {
     trueNameSize = 128,
 };
 
-// 60h writes up to 128 bytes: static working storage, kept off the DOS
-// stack of 2,048 bytes.
+// 60h writes up to 128 bytes: static working storage.
 static char firstName[trueNameSize];
 static char secondName[trueNameSize];
 
@@ -34,7 +33,7 @@ static uint16_t trueName(const char* path, char* name, bool* found)
     return result;
 }
 
-uint16_t dosSameFile(const char* first, const char* second, bool* same)
+uint16_t targetSameFile(const char* first, const char* second, bool* same)
 {
     *same = false;
     bool firstFound = false;

@@ -14,10 +14,13 @@
 // and -mrtd make of the other functions.
 #define DOS_ASSEMBLY_LINKAGE __attribute__((regparm(0), cdecl))
 
+// The code is the 386's in real mode: 16-bit segments, and eight general
+// registers of 32 bits.
+#define TARGET_REAL_MODE
+
 // Memory beyond the program's own segment: a segment, reached by the
-// accessors below in place of the seam's flat ones.
+// accessors below (seam/far_memory.h says what each does).
 typedef uint16_t FarSegment;
-#define TARGET_FAR_ACCESSORS
 
 inline FarSegment farSegmentAt(FarSegment block, uint16_t paragraphs)
 {

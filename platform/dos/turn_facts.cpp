@@ -50,7 +50,7 @@ uint16_t timerCount()
 
 } // namespace
 
-void dosNewTurnToken(TurnToken token)
+void targetNewTurnToken(TurnToken token)
 {
     // Turns taken one after another within one tick of the clock must
     // differ: a node that gives its turn back and takes the next one at
@@ -74,7 +74,7 @@ void dosNewTurnToken(TurnToken token)
     token[turnTokenLength] = 0;
 }
 
-void dosTurnHolder(char* holder, uint16_t)
+void targetTurnHolder(char* holder, uint16_t)
 {
     holder[0] = 'D';
     holder[1] = 'O';
@@ -82,12 +82,12 @@ void dosTurnHolder(char* holder, uint16_t)
     holder[3] = 0;
 }
 
-bool dosTurnHolderEnded(const char*)
+bool targetTurnHolderEnded(const char*)
 {
     return false;
 }
 
-bool dosAncestorTurnToken(TurnToken token)
+bool targetAncestorTurnToken(TurnToken token)
 {
     static char found[signatureLength + turnTokenLength];
     uint16_t psp = dosPspSegment;
@@ -112,30 +112,30 @@ bool dosAncestorTurnToken(TurnToken token)
     return false;
 }
 
-void dosHandDownTurnToken(const char* token)
+void targetHandDownTurnToken(const char* token)
 {
     for (uint16_t i = 0; i < turnTokenLength; ++i)
         handed[signatureLength + i] = token[0] == 0 ? 0 : token[i];
     copyToFar(dosPspSegment, tokenPlace, handed, signatureLength + turnTokenLength);
 }
 
-uint16_t dosLockTurnDirectory(const char*, bool)
+uint16_t targetLockTurnDirectory(const char*, bool)
 {
     return 0;
 }
 
-bool dosWaitTurnDirectory()
+bool targetWaitTurnDirectory()
 {
     return true;
 }
 
-void dosUnlockTurnDirectory()
+void targetUnlockTurnDirectory()
 {
 }
 
 // Ticks to seconds, a day added each time the count has started again at
 // midnight.
-uint32_t dosTurnClock()
+uint32_t targetTurnClock()
 {
     static uint32_t last;
     static uint32_t days;
@@ -149,7 +149,7 @@ uint32_t dosTurnClock()
 // One tick of the timer, about 55 ms, and 0Bh (input status), at which DOS
 // looks for Ctrl-C whatever BREAK is set to: a break ends the wait through
 // the program's own handler.
-bool dosPauseForTurn()
+bool targetPauseForTurn()
 {
     uint32_t start = biosTicks();
     while (biosTicks() == start) {

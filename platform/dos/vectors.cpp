@@ -47,12 +47,12 @@ static InterruptVector farAddress(void (*handler)())
     return static_cast<uint32_t>(codeSegment()) << 16 | segmentOffset(reinterpret_cast<const void*>(handler));
 }
 
-InterruptVector dosDeferredBreakHandler()
+InterruptVector targetDeferredBreakHandler()
 {
     return farAddress(dosNoteBreakHandler);
 }
 
-InterruptVector dosOwnHandler(uint8_t number)
+InterruptVector targetOwnHandler(uint8_t number)
 {
     switch (number) {
     case vectorDivideError:

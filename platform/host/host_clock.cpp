@@ -23,7 +23,7 @@ void packDosDateTime(time_t moment, uint16_t* date, uint16_t* time)
 
 } // namespace host
 
-void dosCurrentDateTime(uint16_t* date, uint16_t* time)
+void targetCurrentDateTime(uint16_t* date, uint16_t* time)
 {
     host::packDosDateTime(::time(nullptr), date, time);
 }

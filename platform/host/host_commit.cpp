@@ -38,7 +38,7 @@ uint16_t dosCommitFile(DosHandle handle)
     return syncDescriptor(handle);
 }
 
-uint16_t dosCommitFolder(const char* directory)
+uint16_t targetCommitFolder(const char* directory)
 {
     if (breakDeferred())
         return dosRefusedAfterBreak;

@@ -360,7 +360,7 @@ uint16_t dosCreateNew(const char* path, DosHandle* handle)
 
 // The checks are those of erasing to; rename(2) then puts from in its place
 // at once, so no moment passes without a file of that name.
-uint16_t dosReplaceFile(const char* from, const char* to)
+uint16_t targetReplaceFile(const char* from, const char* to)
 {
     uint16_t injected;
     if (failureInjected("replace", to, &injected))

@@ -1,18 +1,28 @@
 #include "host_help.h"
+#include "seam/target.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+
+// The running program's, for the lines the host adds to its help.
+const host::ProgramHelp* runningProgram;
+
+} // namespace
+
 namespace host {
 
 void answerHelpOrVersion(int argc, char** argv, const ProgramHelp& program)
 {
+    runningProgram = &program;
     if (argc != 2)
         return;
-    if (std::strcmp(argv[1], "--help") == 0)
+    if (std::strcmp(argv[1], "--help") == 0) {
         std::fputs(program.help, stdout);
-    else if (std::strcmp(argv[1], "--version") == 0)
+        std::fputs(program.host, stdout);
+    } else if (std::strcmp(argv[1], "--version") == 0)
         std::printf("%s %s\n", program.name, REQSRV_VERSION);
     else
         return;
@@ -21,3 +31,8 @@ void answerHelpOrVersion(int argc, char** argv, const ProgramHelp& program)
 }
 
 } // namespace host
+
+const char* targetHelpLines()
+{
+    return runningProgram == nullptr ? "" : runningProgram->host;
+}

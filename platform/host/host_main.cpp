@@ -3,16 +3,15 @@
 #include "host_help.h"
 #include "host_output_directory.h"
 #include "host_process.h"
+#include "reqsrv_help.h"
 
 namespace {
 
-const host::ProgramHelp reqsrvHelp = {
+// The program's own help, and what the host adds to it.
+const host::ProgramHelp reqsrvProgram = {
     "reqsrv",
-    "usage: reqsrv REQUEST-FILE\n"
-    "Serves one request for messages from a DOS message store: copies each\n"
-    "message the request file asks for into a report, has PKZIP.EXE pack it\n"
-    "and erases the request. Start it in the folder that holds INIT.SRV, with\n"
-    "REQSRV_DRIVES mapping DOS drive letters to host folders, for example\n"
+    reqsrvHelp,
+    "REQSRV_DRIVES maps DOS drive letters to host folders, for example\n"
     "REQSRV_DRIVES=C=/srv/bbs. reqsrv --output-directory shows the host folder\n"
     "of INIT.SRV's output directory. A request file named --help, --version or\n"
     "--output-directory is given as ./--help. See reqsrv(1).\n",
@@ -22,7 +21,7 @@ const host::ProgramHelp reqsrvHelp = {
 
 int main(int argc, char** argv)
 {
-    host::answerHelpOrVersion(argc, argv, reqsrvHelp);
+    host::answerHelpOrVersion(argc, argv, reqsrvProgram);
     host::answerOutputDirectory(argc, argv);
     host::setUpProcess(argc, argv);
     programMain();

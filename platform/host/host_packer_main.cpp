@@ -6,26 +6,25 @@
 #include "host_help.h"
 #include "host_process.h"
 #include "host_turn_command.h"
+#include "zipmove_help.h"
 
 namespace {
 
-const host::ProgramHelp zipmoveHelp = {
+// The program's own help, and what the host adds to it.
+const host::ProgramHelp zipmoveProgram = {
     "zipmove",
-    "usage: zipmove [-m] ARCHIVE FILE\n"
-    "       zipmove --turn DIRECTORY COMMAND [ARGUMENT...]\n"
-    "Puts FILE into the ZIP archive ARCHIVE (.zip is added to a name without\n"
-    "extension), deflated, keeping the archive's other entries; with -m,\n"
-    "removes FILE once it is in. Names are DOS names under REQSRV_DRIVES.\n"
-    "With --turn, runs COMMAND inside the turn on DIRECTORY that the request\n"
-    "server and the packer take, and ends with its exit code.\n"
-    "A file named --help or --version is given as ./--help. See zipmove(1).\n",
+    zipmoveHelp,
+    TURN_COMMAND_USAGE " runs COMMAND inside the\n"
+    "turn on DIRECTORY that the request server and the packer take, and ends\n"
+    "with its exit code. Names are DOS names under REQSRV_DRIVES. A file\n"
+    "named --help or --version is given as ./--help. See zipmove(1).\n",
 };
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    host::answerHelpOrVersion(argc, argv, zipmoveHelp);
+    host::answerHelpOrVersion(argc, argv, zipmoveProgram);
     if (host::asksForTurnCommand(argc, argv))
         host::runInTurn(argc, argv);
     host::setUpProcess(argc, argv);

@@ -31,7 +31,7 @@ uint16_t fileStatus(const char* path, HostPath hostPath, struct stat* status, bo
 
 } // namespace
 
-uint16_t dosSameFile(const char* first, const char* second, bool* same)
+uint16_t targetSameFile(const char* first, const char* second, bool* same)
 {
     *same = false;
     uint16_t injected;

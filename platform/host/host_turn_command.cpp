@@ -5,6 +5,7 @@
 #include "host_drives.h"
 #include "host_process.h"
 #include "seam/dos.h"
+#include "runtime/turn.h"
 
 #include <errno.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -51,7 +53,7 @@ void passBreaksOn()
 
 [[noreturn]] void endInTurn(int code)
 {
-    dosEndTurn();
+    endTurn();
     fflush(stderr);
     _exit(code);
 }
@@ -80,8 +82,15 @@ int runCommand(char** command)
     }
     commandToBreak = child;
     sigprocmask(SIG_SETMASK, &before, nullptr);
+    // Waits a moment at a time, keeping the turn while the command runs.
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        pid_t ended = waitpid(child, &status, WNOHANG);
+        if (ended == child || (ended < 0 && errno != EINTR))
+            break;
+        keepTurn();
+        struct timespec moment = {0, 50 * 1000 * 1000};
+        (void)nanosleep(&moment, nullptr);
     }
     commandToBreak = 0;
     if (WIFSIGNALED(status))
@@ -101,7 +110,7 @@ bool asksForTurnCommand(int argc, char** argv)
 void runInTurn(int argc, char** argv)
 {
     if (argc < 4) {
-        fputs("usage: zipmove --turn DIRECTORY COMMAND [ARGUMENT...]\n", stderr);
+        fputs("usage: " TURN_COMMAND_USAGE "\n", stderr);
         _exit(exitUsage);
     }
     setUpProcess(argc, argv);
@@ -117,9 +126,9 @@ void runInTurn(int argc, char** argv)
         }
         directory = dosForm;
     }
-    uint16_t code = dosAwaitTurn(directory);
+    uint16_t code = awaitTurn(directory);
     if (breakDeferred()) {
-        dosEndTurn();
+        endTurn();
         endByDeferredBreak();
     }
     if (code == codeLockViolation) {

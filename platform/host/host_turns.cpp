@@ -177,7 +177,7 @@ char** environmentBefore;
 
 } // namespace
 
-void dosNewTurnToken(TurnToken token)
+void targetNewTurnToken(TurnToken token)
 {
     uint8_t bytes[turnTokenLength / 2];
     if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
@@ -195,7 +195,7 @@ void dosNewTurnToken(TurnToken token)
     token[turnTokenLength] = 0;
 }
 
-void dosTurnHolder(char* holder, uint16_t capacity)
+void targetTurnHolder(char* holder, uint16_t capacity)
 {
     const char* boot = thisBoot();
     snprintf(holder, capacity, "HOST %s %ld", boot[0] != 0 ? boot : "-", static_cast<long>(getpid()));
@@ -205,7 +205,7 @@ void dosTurnHolder(char* holder, uint16_t capacity)
 // holder on this machine takes first and keeps until it and its programs
 // have ended, or when its process is gone. Of another boot or machine
 // nothing is known here.
-bool dosTurnHolderEnded(const char* holder)
+bool targetTurnHolderEnded(const char* holder)
 {
     const char* boot = thisBoot();
     size_t bootLength = strlen(boot);
@@ -220,7 +220,7 @@ bool dosTurnHolderEnded(const char* holder)
 }
 
 // A value that is no token is still a turn named: it is found in no record.
-bool dosAncestorTurnToken(TurnToken token)
+bool targetAncestorTurnToken(TurnToken token)
 {
     const char* value = getenv(tokenVariable);
     if (value == nullptr || value[0] == 0)
@@ -236,7 +236,7 @@ bool dosAncestorTurnToken(TurnToken token)
 
 // An environment too large to copy hands nothing down: the programs then
 // find the turn by the lock's descriptor alone.
-void dosHandDownTurnToken(const char* token)
+void targetHandDownTurnToken(const char* token)
 {
     if (token[0] == 0) {
         if (environmentBefore != nullptr)
@@ -267,7 +267,7 @@ void dosHandDownTurnToken(const char* token)
 // one that a parent merely has open is never locked, for the lock would
 // stay with the parent after this process ends. Without O_CLOEXEC: the
 // programs the run starts keep the descriptor.
-uint16_t dosLockTurnDirectory(const char* directory, bool ancestorTurn)
+uint16_t targetLockTurnDirectory(const char* directory, bool ancestorTurn)
 {
     HostPath path;
     if (uint16_t code = resolvePath(directory[0] == 0 ? "." : directory, path))
@@ -307,7 +307,7 @@ uint16_t dosLockTurnDirectory(const char* directory, bool ancestorTurn)
     return codeSharingViolation;
 }
 
-bool dosWaitTurnDirectory()
+bool targetWaitTurnDirectory()
 {
     while (flock(turnDescriptor, LOCK_EX) != 0) {
         if (errno != EINTR)
@@ -322,7 +322,7 @@ bool dosWaitTurnDirectory()
 // Closing the descriptor ends this process's hold; a packer that still runs
 // with its copy keeps the lock until it ends. An inherited descriptor is
 // the ancestor's, and stays.
-void dosUnlockTurnDirectory()
+void targetUnlockTurnDirectory()
 {
     if (turnDescriptor >= 0 && descriptorOwn)
         (void)close(turnDescriptor);
@@ -331,31 +331,17 @@ void dosUnlockTurnDirectory()
     lockHeld = false;
 }
 
-uint32_t dosTurnClock()
+uint32_t targetTurnClock()
 {
     struct timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<uint32_t>(now.tv_sec);
 }
 
-bool dosPauseForTurn()
+bool targetPauseForTurn()
 {
     struct timespec moment = {0, 20 * 1000 * 1000};
     while (nanosleep(&moment, &moment) != 0 && errno == EINTR && !breakDeferred()) {
     }
     return !breakDeferred();
-}
-
-void dosErrorOutput(const char* text)
-{
-    size_t length = strlen(text);
-    while (length > 0) {
-        ssize_t put = write(STDERR_FILENO, text, length);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return;
-        text += put;
-        length -= static_cast<size_t>(put);
-    }
 }

@@ -101,12 +101,12 @@ void dosSetVector(uint8_t number, InterruptVector vector)
     }
 }
 
-InterruptVector dosOwnHandler(uint8_t number)
+InterruptVector targetOwnHandler(uint8_t number)
 {
     return ownHandler | number;
 }
 
-InterruptVector dosDeferredBreakHandler()
+InterruptVector targetDeferredBreakHandler()
 {
     return deferringBreakHandler;
 }

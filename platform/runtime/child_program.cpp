@@ -4,8 +4,7 @@
 
 enum : uint8_t { carriageReturn = 0x0D };
 
-// What DOS is handed is static working storage, kept off the DOS stack of
-// 2,048 bytes.
+// What DOS is handed is static working storage.
 static char programPath[targetPathLimit + 1];
 // Length byte, text, carriage return.
 static uint8_t tailBlock[1 + targetTailLimit + 1];

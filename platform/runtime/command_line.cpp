@@ -5,7 +5,7 @@
 static TextSpan commandTail()
 {
     TextSpan tail;
-    tail.bytes = dosCommandTail(&tail.length);
+    tail.bytes = targetCommandTail(&tail.length);
     return tail;
 }
 

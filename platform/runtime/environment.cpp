@@ -17,7 +17,7 @@ static void formKey(TextSpan name, EntryKey& key)
 static bool entryBeginsWith(uint16_t entry, const EntryKey& key)
 {
     for (uint16_t i = 0; i < key.length; ++i) {
-        if (dosEnvironmentByte(static_cast<uint16_t>(entry + i)) != static_cast<uint8_t>(key.bytes[i]))
+        if (targetEnvironmentByte(static_cast<uint16_t>(entry + i)) != static_cast<uint8_t>(key.bytes[i]))
             return false;
     }
     return true;
@@ -29,17 +29,17 @@ char environmentValue(TextSpan name, BoundedText<255>& value)
     EntryKey key;
     formKey(name, key);
     uint16_t entry = 0;
-    while (dosEnvironmentByte(entry) != 0) {
+    while (targetEnvironmentByte(entry) != 0) {
         uint16_t place = entry;
         if (entryBeginsWith(entry, key)) {
             place = static_cast<uint16_t>(entry + key.length);
-            for (uint8_t character; (character = dosEnvironmentByte(place)) != 0; ++place) {
+            for (uint8_t character; (character = targetEnvironmentByte(place)) != 0; ++place) {
                 if (!appendCharacter(value, static_cast<char>(character)))
                     return static_cast<char>(character);
             }
             return 0;
         }
-        while (dosEnvironmentByte(place) != 0 && place != 0xFFFF)
+        while (targetEnvironmentByte(place) != 0 && place != 0xFFFF)
             ++place;
         if (place == 0xFFFF)
             return 0;

@@ -17,7 +17,7 @@ void commitFolderOf(TextSpan name)
         raiseIoFailure(codePathNotFound);
         return;
     }
-    uint16_t code = dosCommitFolder(folderName);
+    uint16_t code = targetCommitFolder(folderName);
     if (code != 0)
         raiseIoFailure(code);
 }

@@ -6,7 +6,7 @@ constexpr uint8_t savedVectorNumbers[savedVectorCount] = {
     0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x75,
 };
 
-InterruptVector savedVectors[savedVectorCount];
+static InterruptVector savedVectors[savedVectorCount];
 
 enum : uint8_t {
     vectorDivideError = 0x00,
@@ -42,14 +42,14 @@ void installHandlers()
 {
     recordVectors();
     for (uint8_t number : ownHandlerNumbers)
-        dosSetVector(number, dosOwnHandler(number));
+        dosSetVector(number, targetOwnHandler(number));
 }
 
 void installPackerHandlers()
 {
     recordVectors();
-    dosSetVector(vectorBreak, dosDeferredBreakHandler());
-    dosSetVector(vectorCriticalError, dosOwnHandler(vectorCriticalError));
+    dosSetVector(vectorBreak, targetDeferredBreakHandler());
+    dosSetVector(vectorCriticalError, targetOwnHandler(vectorCriticalError));
 }
 
 void restoreVectors()

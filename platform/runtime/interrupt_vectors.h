@@ -4,10 +4,9 @@
 
 #include "seam/dos.h"
 
+// The vectors recorded at start and set back at every end.
 enum : uint8_t { savedVectorCount = 18 };
-
 extern const uint8_t savedVectorNumbers[savedVectorCount];
-extern InterruptVector savedVectors[savedVectorCount];
 
 // Records the vectors in force and puts the program's handlers on 00h, 23h,
 // 24h and 3Fh.

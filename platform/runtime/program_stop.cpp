@@ -1,4 +1,5 @@
 #include "program_stop.h"
+#include "turn.h"
 #include "seam/dos_codes.h"
 
 #include "seam/core_callbacks.h"
@@ -30,7 +31,7 @@ static void writeRuntimeError(uint8_t code, const void* place)
 {
     uint16_t segment = 0;
     uint16_t offset = 0;
-    dosCodeLocation(place, &segment, &offset);
+    targetCodeLocation(place, &segment, &offset);
     writeCharacters("Runtime error ");
     dosConsoleOutput(static_cast<uint8_t>('0' + code / 100));
     dosConsoleOutput(static_cast<uint8_t>('0' + code / 10 % 10));
@@ -46,7 +47,7 @@ static void writeRuntimeError(uint8_t code, const void* place)
 // The turn is given back at every end.
 void stopProgram(uint16_t code, const void* place)
 {
-    dosEndTurn();
+    endTurn();
     restoreVectors();
     writeRuntimeError(static_cast<uint8_t>(code), place);
     dosTerminate(static_cast<uint8_t>(code));
@@ -54,7 +55,7 @@ void stopProgram(uint16_t code, const void* place)
 
 void endProgram(uint16_t code)
 {
-    dosEndTurn();
+    endTurn();
     restoreVectors();
     dosTerminate(static_cast<uint8_t>(code));
 }

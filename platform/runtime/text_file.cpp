@@ -1,5 +1,6 @@
 #include "text_file.h"
 #include "seam/dos_codes.h"
+#include "turn.h"
 #include "text/path_parts.h"
 
 enum : char {
@@ -65,6 +66,7 @@ OUT_OF_LINE static int readBlock(TextFile& file)
 {
     if (file.dataEnded)
         return -1;
+    keepTurn();
     uint16_t count = 0;
     uint16_t code = dosRead(file.handle, file.buffer, textBufferSize, &count);
     file.position = 0;
@@ -294,7 +296,7 @@ ALWAYS_INLINE static bool takeWholeLine(LineCopy& copy, uint16_t end)
     uint16_t feed = static_cast<uint16_t>(end + 1);
     if (feed >= copy.stop || copy.bytes[feed] != lineFeed)
         return false;
-    if (beginsWith(TextSpan{copy.bytes + copy.place, length}, copy.leftOut)) {
+    if (leavesOut(TextSpan{copy.bytes + copy.place, length}, copy.leftOut)) {
         writeText(*copy.to, TextSpan{copy.bytes + copy.runStart, static_cast<uint16_t>(copy.place - copy.runStart)});
         copy.runStart = static_cast<uint16_t>(feed + 1);
     }

@@ -45,9 +45,16 @@ LineCut readLineInto(TextFile& file, char* bytes, uint8_t* length, uint8_t capac
 bool atEndOfFile(TextFile& file);
 void writeText(TextFile& file, TextSpan text);
 void endLine(TextFile& file);
+// Whether a copy leaves the line out: it begins with the caller's leftOut.
+// copyWholeLines leaves such lines out, and a caller that copies a line
+// through readLine leaves it out by this same rule.
+inline bool leavesOut(TextSpan line, TextSpan leftOut)
+{
+    return beginsWith(line, leftOut);
+}
 // Copies, unchanged, the lines that stand whole in the reading file's
 // buffer: each ended by CR LF, at most capacity bytes long and before any
-// 0x1A. The lines that begin with the caller's leftOut are left out. Stops
+// 0x1A. The lines it leavesOut are left out. Stops
 // at the first other line, for readLine to take, and at the end of the
 // buffer: it reads nothing. A failed write stops it, with its code in
 // ioResult. The same bytes reach the target as readLine, writeText and

@@ -2,22 +2,28 @@
 // is the directory !TURN made in it (39h, mkdir), which only one program can
 // make, on DOS, on a network drive, in DOSBox over a host folder and on the
 // host alike: the directory, not a file made new, decides who holds the
-// turn. Its record, the file WHO inside it, holds one line: the holder's token, 16 hexadecimal digits, and who it is
-// ("HOST boot-id pid" or "DOS"). The holder gives the turn back by erasing
-// the record and the directory. A program started by the holder, or by a
-// program the holder started, gets the token from the target (the host's
-// environment, the DOS parent chain) and finds it in the record: the turn
-// is its own, and it neither waits nor gives it back.
+// turn. Its record, the file WHO inside it, holds a line of the holder's
+// token, 16 hexadecimal digits, and who it is ("HOST boot-id pid" or
+// "DOS"), then a line of the holder's beat, 4 hexadecimal digits. The
+// holder gives the turn back by erasing the record and the directory. A
+// program started by the holder, or by a program the holder started, gets
+// the token from the target (the host's environment, the DOS parent chain)
+// and finds it in the record: the turn is its own, and it neither waits
+// nor gives it back.
 //
-// A holder that died leaves its turn behind. It is taken over with a line
-// on standard error: at once when the target can tell that the holder has
-// ended (a host process of this boot that is gone), else once this run has
-// seen the same record for REQSRV_TURN_AGE seconds (300 when unset), or a
+// A holder that works long writes its record again now and then with the
+// next beat (keepTurn), a quarter of the age apart at most, so that it
+// is never taken for dead. A holder that died leaves its turn behind. It
+// is taken over with a line on standard error: at once when the target
+// can tell that the holder has ended (a host process of this boot that is
+// gone), else once this run has seen the same record, beat and all, for
+// REQSRV_TURN_AGE seconds (300 when unset), or a
 // directory without a whole record for 10 seconds (or the age when that is
 // less): its maker died before writing one. A taker first makes the
 // directory NEW in the turn's: of several that find one dead turn, one
 // goes on, and the others wait for its record; a NEW seen for 10 seconds is
 // one whose taker died, and is removed.
+#include "turn.h"
 #include "seam/dos.h"
 #include "seam/dos_codes.h"
 
@@ -38,6 +44,7 @@ enum : uint16_t {
     holderCapacity = 64,
     defaultAge = 300,
     noRecordLimit = 10,
+    longestBeatGap = 15,
 };
 
 TurnState state;
@@ -48,14 +55,20 @@ TurnToken ownToken;
 TurnToken otherToken;
 char ownHolder[holderCapacity];
 // The record as last read, whether it was a whole one, and whether the
-// failure to read one said that there is none.
+// failure to read one said that there is none; its beat, 0 when it has
+// none.
 char recordBytes[recordCapacity];
 bool recordFound;
 bool recordMissing;
+uint16_t recordBeat;
+// Seconds between this holder's beats, and when it beat last.
+uint16_t beatGap;
+uint16_t lastBeat;
 // The token of the record this run watches (all zero for none), and since
 // when, by the target's clock.
 TurnToken watched;
 const TurnToken noToken = {};
+uint16_t watchedBeat;
 bool watching;
 uint16_t watchedSince;
 // Since when this run has found another taker's file NEW.
@@ -132,19 +145,19 @@ uint16_t turnAge()
 {
     const char key[] = "REQSRV_TURN_AGE=";
     uint16_t offset = 0;
-    while (dosEnvironmentByte(offset) != 0) {
+    while (targetEnvironmentByte(offset) != 0) {
         uint16_t i = 0;
-        while (key[i] != 0 && dosEnvironmentByte(static_cast<uint16_t>(offset + i)) == static_cast<uint8_t>(key[i]))
+        while (key[i] != 0 && targetEnvironmentByte(static_cast<uint16_t>(offset + i)) == static_cast<uint8_t>(key[i]))
             ++i;
         offset = static_cast<uint16_t>(offset + i);
         if (key[i] == 0) {
             uint16_t age = 0;
             uint8_t digits = 0;
-            for (uint8_t digit; (digit = dosEnvironmentByte(offset)) >= '0' && digit <= '9'; ++offset, ++digits)
+            for (uint8_t digit; (digit = targetEnvironmentByte(offset)) >= '0' && digit <= '9'; ++offset, ++digits)
                 age = static_cast<uint16_t>(age * 10 + (digit - '0'));
-            return digits > 0 && digits < 5 && dosEnvironmentByte(offset) == 0 ? age : static_cast<uint16_t>(defaultAge);
+            return digits > 0 && digits < 5 && targetEnvironmentByte(offset) == 0 ? age : static_cast<uint16_t>(defaultAge);
         }
-        while (dosEnvironmentByte(offset) != 0)
+        while (targetEnvironmentByte(offset) != 0)
             ++offset;
         ++offset;
     }
@@ -156,12 +169,32 @@ bool isHexDigit(char character)
     return (character >= '0' && character <= '9') || (character >= 'A' && character <= 'F');
 }
 
+uint8_t hexValue(char character)
+{
+    return static_cast<uint8_t>(character <= '9' ? character - '0' : character - 'A' + 10);
+}
+
+// The beat of the record's second line, read from at; 0 when there is none.
+uint16_t beatFrom(uint16_t at, uint16_t count)
+{
+    if (at < count && recordBytes[at] == '\n')
+        ++at;
+    uint16_t beat = 0;
+    for (uint16_t i = 0; i < 4; ++i, ++at) {
+        if (at >= count || !isHexDigit(recordBytes[at]))
+            return 0;
+        beat = static_cast<uint16_t>(beat << 4 | hexValue(recordBytes[at]));
+    }
+    return beat;
+}
+
 // Reads the record into recordBytes: found only when it holds a whole line
 // of a token and a holder, then made the token, a NUL, the holder. A record
 // that cannot be read is none, for now.
 void readRecord()
 {
     recordFound = false;
+    recordBeat = 0;
     DosHandle handle = 0;
     uint16_t opened = dosOpenForReading(turnFile("\\WHO"), &handle);
     recordMissing = opened == codeFileNotFound || opened == codePathNotFound;
@@ -179,6 +212,7 @@ void readRecord()
     // Only a line that is ended is whole.
     for (uint16_t i = turnTokenLength + 1; i < count; ++i) {
         if (recordBytes[i] == '\r') {
+            recordBeat = beatFrom(static_cast<uint16_t>(i + 1), count);
             recordBytes[i] = 0;
             recordFound = true;
             return;
@@ -186,36 +220,52 @@ void readRecord()
     }
 }
 
-// Writes this run's record, made new: 80 when another's is there already.
-uint16_t writeRecord()
+// Writes the record of token, holder and beat: made new, 80 when another's
+// is there already, or written over the one there.
+uint16_t writeRecord(const char* token, const char* holder, uint16_t beat, bool makeNew)
 {
-    DosHandle handle = 0;
-    if (uint16_t code = dosCreateNew(turnFile("\\WHO"), &handle))
-        return code;
+    static char line[recordCapacity + 8];
     uint16_t length = 0;
     for (uint16_t i = 0; i < turnTokenLength; ++i)
-        recordBytes[length++] = ownToken[i];
-    recordBytes[length++] = ' ';
-    for (uint16_t i = 0; ownHolder[i] != 0; ++i)
-        recordBytes[length++] = ownHolder[i];
-    recordBytes[length++] = '\r';
-    recordBytes[length++] = '\n';
+        line[length++] = token[i];
+    line[length++] = ' ';
+    for (uint16_t i = 0; holder[i] != 0 && length < recordCapacity - 3; ++i)
+        line[length++] = holder[i];
+    line[length++] = '\r';
+    line[length++] = '\n';
+    static const char digits[] = "0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        line[length++] = digits[(beat >> shift) & 15];
+    line[length++] = '\r';
+    line[length++] = '\n';
+    DosHandle handle = 0;
+    const char* path = turnFile("\\WHO");
+    if (uint16_t code = makeNew ? dosCreateNew(path, &handle) : dosCreate(path, &handle))
+        return code;
     uint16_t count = 0;
-    uint16_t written = dosWrite(handle, recordBytes, length, &count);
+    uint16_t written = dosWrite(handle, line, length, &count);
     uint16_t closed = dosClose(handle);
     if (written == 0 && count != length)
         written = codeDiskFull;
     if (written == 0)
         written = closed;
-    if (written != 0)
+    if (written != 0 && makeNew)
         (void)dosDelete(turnPath);
     return written;
+}
+
+void startBeating(uint16_t age)
+{
+    beatGap = age / 4 < longestBeatGap ? static_cast<uint16_t>(age / 4) : static_cast<uint16_t>(longestBeatGap);
+    if (beatGap == 0)
+        beatGap = 1;
+    lastBeat = static_cast<uint16_t>(targetTurnClock());
 }
 
 void becomeHolder()
 {
     state = TurnState::held;
-    dosHandDownTurnToken(ownToken);
+    targetHandDownTurnToken(ownToken);
 }
 
 // Takes over the turn whose record (the watched token), or lack of a whole
@@ -225,7 +275,7 @@ void becomeHolder()
 // file "new" after looking whether it is there).
 bool takeOver()
 {
-    uint16_t now = static_cast<uint16_t>(dosTurnClock());
+    uint16_t now = static_cast<uint16_t>(targetTurnClock());
     if (uint16_t made = dosMakeDirectory(turnFile("\\NEW"))) {
         // Another taker is at work, for a moment, or one died at it.
         if (made == codeAccessDenied && !takeWatching) {
@@ -241,11 +291,11 @@ bool takeOver()
     // Only the turn that was found dead is taken, not a record written since.
     readRecord();
     bool taken = false;
-    bool same = recordFound ? sameToken(recordBytes, watched) : watched[0] == 0;
+    bool same = recordFound ? sameToken(recordBytes, watched) && recordBeat == watchedBeat : watched[0] == 0;
     if (same && (recordMissing || dosDelete(turnFile("\\WHO")) == 0)) {
         sayAboutTurn("Taking over the dead turn ");
         state = TurnState::making;
-        taken = writeRecord() == 0;
+        taken = writeRecord(ownToken, ownHolder, 0, true) == 0;
         if (taken)
             becomeHolder();
         else
@@ -262,7 +312,7 @@ uint16_t tryTurn(uint16_t age)
     state = TurnState::making;
     uint16_t made = dosMakeDirectory(turnFile(""));
     if (made == 0) {
-        uint16_t written = writeRecord();
+        uint16_t written = writeRecord(ownToken, ownHolder, 0, true);
         if (written == 0) {
             becomeHolder();
             return 0;
@@ -295,9 +345,10 @@ uint16_t tryTurn(uint16_t age)
     const char* token = recordFound ? recordBytes : noToken;
     // Seconds counted round 65,536, so that a difference is right across
     // the count's end.
-    uint16_t now = static_cast<uint16_t>(dosTurnClock());
-    if (!watching || !sameToken(token, watched)) {
+    uint16_t now = static_cast<uint16_t>(targetTurnClock());
+    if (!watching || !sameToken(token, watched) || recordBeat != watchedBeat) {
         copyToken(watched, token);
+        watchedBeat = recordBeat;
         watching = true;
         watchedSince = now;
         // A taker seen at work on the turn before is no taker of this one:
@@ -306,13 +357,13 @@ uint16_t tryTurn(uint16_t age)
     }
     uint16_t watchedFor = static_cast<uint16_t>(now - watchedSince);
     uint16_t limit = recordFound || age < noRecordLimit ? age : static_cast<uint16_t>(noRecordLimit);
-    bool dead = (recordFound && dosTurnHolderEnded(recordBytes + turnTokenLength + 1)) || watchedFor >= limit;
+    bool dead = (recordFound && targetTurnHolderEnded(recordBytes + turnTokenLength + 1)) || watchedFor >= limit;
     return dead && takeOver() ? 0 : codeSharingViolation;
 }
 
 } // namespace
 
-uint16_t dosAwaitTurn(const char* directory)
+uint16_t awaitTurn(const char* directory)
 {
     if (state != TurnState::none)
         return 0;
@@ -323,13 +374,15 @@ uint16_t dosAwaitTurn(const char* directory)
     watching = false;
     takeWatching = false;
     goneBetween = 0;
-    bool inherited = dosAncestorTurnToken(otherToken);
-    uint16_t locked = dosLockTurnDirectory(directory, inherited);
+    uint16_t age = turnAge();
+    startBeating(age);
+    bool inherited = targetAncestorTurnToken(otherToken);
+    uint16_t locked = targetLockTurnDirectory(directory, inherited);
     if (locked == codeSharingViolation) {
         waitSaid = true;
         recordFound = false;
         sayAboutTurn("Waiting for the turn ");
-        if (!dosWaitTurnDirectory())
+        if (!targetWaitTurnDirectory())
             return codeBreak;
     } else if (locked != 0) {
         return locked;
@@ -340,30 +393,31 @@ uint16_t dosAwaitTurn(const char* directory)
             state = TurnState::ancestors;
             return 0;
         }
-        dosUnlockTurnDirectory();
+        targetUnlockTurnDirectory();
         return codeLockViolation;
     }
-    dosNewTurnToken(ownToken);
-    dosTurnHolder(ownHolder, holderCapacity);
-    uint16_t age = turnAge();
+    targetNewTurnToken(ownToken);
+    targetTurnHolder(ownHolder, holderCapacity);
     for (;;) {
         uint16_t code = tryTurn(age);
         if (code != codeSharingViolation) {
             if (code != 0)
-                dosUnlockTurnDirectory();
+                targetUnlockTurnDirectory();
+            else
+                startBeating(age);
             return code;
         }
         if (!waitSaid) {
             waitSaid = true;
             sayAboutTurn("Waiting for the turn ");
         }
-        if (!dosPauseForTurn())
+        if (!targetPauseForTurn())
             return codeBreak;
     }
 }
 
 // The directory of the archive: its name up to the last "\", "/" or ":".
-uint16_t dosAwaitArchiveTurn(const char* archive)
+uint16_t awaitArchiveTurn(const char* archive)
 {
     static char directory[targetPathLimit + 1];
     uint16_t length = 0;
@@ -374,13 +428,35 @@ uint16_t dosAwaitArchiveTurn(const char* archive)
             cut = static_cast<uint16_t>(length + 1);
     }
     directory[cut] = 0;
-    return dosAwaitTurn(directory);
+    return awaitTurn(directory);
+}
+
+// Beats when the gap has passed: the record is written again, the same
+// but for the next beat, while it is still the one this run holds or was
+// started under. One that another has written since is left alone.
+void keepTurn()
+{
+    // The clock is looked at on every 32nd call only: calls come with each
+    // block read, and on DOS the clock costs more than a small block.
+    static uint8_t calls;
+    if (state != TurnState::held && state != TurnState::ancestors)
+        return;
+    if ((++calls & 31) != 1)
+        return;
+    uint16_t now = static_cast<uint16_t>(targetTurnClock());
+    if (static_cast<uint16_t>(now - lastBeat) < beatGap)
+        return;
+    lastBeat = now;
+    readRecord();
+    const char* token = state == TurnState::held ? ownToken : otherToken;
+    if (recordFound && sameToken(recordBytes, token))
+        (void)writeRecord(token, recordBytes + turnTokenLength + 1, static_cast<uint16_t>(recordBeat + 1), false);
 }
 
 // The record is erased while it is this run's own, or cannot be read (as
 // after a break on the host): a turn taken over from a run thought dead
 // stays with its taker.
-void dosEndTurn()
+void endTurn()
 {
     TurnState was = state;
     state = TurnState::none;
@@ -390,8 +466,8 @@ void dosEndTurn()
         if (own)
             (void)dosDelete(turnFile("\\WHO"));
         (void)dosRemoveDirectory(turnFile(""));
-        dosHandDownTurnToken("");
+        targetHandDownTurnToken("");
     }
     if (was != TurnState::none)
-        dosUnlockTurnDirectory();
+        targetUnlockTurnDirectory();
 }

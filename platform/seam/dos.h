@@ -17,6 +17,8 @@ typedef uint16_t DosHandle;
 
 enum : uint8_t {
     attributeReadOnly = 0x01,
+    attributeHidden = 0x02,
+    attributeSystem = 0x04,
     attributeVolumeLabel = 0x08,
     attributeDirectory = 0x10,
 };
@@ -48,20 +50,10 @@ uint16_t dosCommitFile(DosHandle handle);
 uint16_t dosDelete(const char* path);
 // 56h: rename within one drive.
 uint16_t dosRename(const char* from, const char* to);
-// Puts the file from in the place of the existing file to. DOS erases to
-// (41h) and renames (56h): when that rename fails, to is gone. The host
-// replaces it in one step, so to is there whatever happens.
-uint16_t dosReplaceFile(const char* from, const char* to);
-// Whether two names name one file: on DOS their full paths as 60h gives
-// them are compared, on the host the files' device and inode. A name that
-// names no file is no file: *same is then false.
-uint16_t dosSameFile(const char* first, const char* second, bool* same);
 // 42h: moves the file pointer; *position receives the new place.
 uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* position);
 // 5700h: the file's last-write date and time in the packed DOS form.
 uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time);
-// 2Ah and 2Ch: the clock's date and time, packed as 5700h gives a file's.
-void dosCurrentDateTime(uint16_t* date, uint16_t* time);
 // 4300h
 uint16_t dosFileAttributes(const char* path, uint8_t* attributes);
 // 39h: makes a directory; 5 when an entry of that name is there already,
@@ -69,6 +61,29 @@ uint16_t dosFileAttributes(const char* path, uint8_t* attributes);
 uint16_t dosMakeDirectory(const char* path);
 // 3Ah: removes an empty directory; 5 when it is not empty or not one.
 uint16_t dosRemoveDirectory(const char* path);
+
+// The directory search serves the DOS serving program alone; the host
+// build does not implement it.
+// The disk transfer area as 4Eh and 4Fh fill it: DOS's own state of the
+// search, then the entry found.
+struct DirectoryEntry {
+    uint8_t searchState[21];
+    uint8_t attributes;
+    uint16_t time;
+    uint16_t date;
+    uint32_t size;
+    // NUL-terminated, the name as DOS keeps it ("REQ7.TXT").
+    char name[13];
+} __attribute__((packed));
+static_assert(sizeof(DirectoryEntry) == 43, "the disk transfer area is 43 bytes");
+// 1Ah with the entry, then 4Eh: the first entry that matches the pattern
+// (wildcards allowed), normal files and those of the attributes given
+// (hidden, system, directory). 18, or 2 on some DOS versions, when none
+// matches; 3 when the pattern's directory is missing.
+uint16_t dosFindFirst(const char* pattern, uint8_t attributes, DirectoryEntry* entry);
+// 1Ah with the entry, then 4Fh: the next entry of the search that entry
+// holds. 18 after the last.
+uint16_t dosFindNext(DirectoryEntry* entry);
 
 // 19h: 0 is A.
 uint8_t dosCurrentDrive();
@@ -100,12 +115,6 @@ enum : uint8_t {
 // break signal, or one that ran while a break came, as ended by a break.
 uint16_t dosChildEnd();
 
-// The command tail the program was started with (PSP:80h), without its CR.
-const char* dosCommandTail(uint16_t* length);
-// One byte of the environment block (PSP:2Ch): NUL-terminated entries closed
-// by an empty one. Offsets past the block read as 0.
-uint8_t dosEnvironmentByte(uint16_t offset);
-
 // 06h: one character to standard output.
 void dosConsoleOutput(uint8_t character);
 // 40h on handle 2: the NUL-terminated text to standard error, as far as it
@@ -117,26 +126,6 @@ void dosErrorOutput(const char* text);
 // 35h and 25h.
 InterruptVector dosGetVector(uint8_t number);
 void dosSetVector(uint8_t number, InterruptVector vector);
-
-// Turns between programs that write into one directory, on one machine or
-// many (DOS nodes and host runs on one shared folder): written once in
-// platform/runtime/turn.cpp over the functions above and the target's
-// facts of target.h. dosAwaitTurn waits until no other program holds the
-// directory's turn, saying so once on standard error, and takes it; a turn
-// that an ancestor of this process holds on the directory is this
-// process's own and is taken as it is. It gives 0 with the turn held,
-// codeLockViolation when the process was started inside a turn that the
-// directory does not hold (it then holds none), codeBreak when a break
-// that the program takes up later ended the wait, or the code of the
-// failure that left it without a turn (2 or 3 for a directory that is not
-// there, the record's failed write). dosEndTurn gives back the turn this
-// process took, and nothing else (an ancestor's stays); every end of the
-// program does it too. One turn at a time.
-uint16_t dosAwaitTurn(const char* directory);
-void dosEndTurn();
-// The turn on the directory that holds the archive (the file need not
-// exist), as dosAwaitTurn gives it.
-uint16_t dosAwaitArchiveTurn(const char* archive);
 
 // 48h: a block of paragraphs (16 bytes each) beside the program's image,
 // given back by DOS when the program ends. 8 when there is too little.

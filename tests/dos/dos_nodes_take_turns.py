@@ -37,9 +37,8 @@ DOS_NODES = ["NODE1", "NODE2", "NODE3"]
 HOST_NODE = "NODEH"
 REQUESTS_PER_NODE = 4
 NUMBERS = list(range(11, 18))
-# How long a node waits for a dead DOS node's turn before it takes it over:
-# longer than any node's run, also on a loaded machine, for a node that
-# holds the turn longer is taken for dead.
+# How long a node waits for a dead DOS node's turn before it takes it over;
+# a live one's runs beat while they read and pack.
 TURN_AGE = "10"
 
 

@@ -73,6 +73,14 @@ exit
 """
 
 
+def configuration_text(folder, cycles=None):
+    """DOSBox's settings, with the batch file's folder as the result drive."""
+    text = CONFIGURATION.format(drive=RESULT_DRIVE, folder=folder)
+    if cycles:
+        text = text.replace("core=dynamic\ncycles=max", "core=normal\ncycles=fixed %d" % cycles)
+    return text
+
+
 @dataclass
 class DosCommand:
     # The host folder mounted as C: for this command.
@@ -168,12 +176,15 @@ def _read_outcome(results, index):
 
 
 def run_dos_commands(commands: List[DosCommand], time_limit: float = 120.0,
-                     programs: Dict[str, str] = None, dosbox: str = DOSBOX) -> List[DosOutcome]:
+                     programs: Dict[str, str] = None, dosbox: str = DOSBOX,
+                     cycles: Optional[int] = None) -> List[DosOutcome]:
     """Runs the commands in one DOSBox start, in order, and gives one outcome
     per command. programs maps 8.3 names to host files put on drive Y:
     beside the batch file (so "Y:\\REQSRV.EXE" runs one without adding it
     to any C: tree). A run that passes time_limit seconds is ended; the
-    commands it did not finish have no exit code."""
+    commands it did not finish have no exit code. With cycles, the machine
+    runs that many instructions a millisecond on the normal core, however
+    fast the host is; without, as fast as it can."""
     scratch = tempfile.mkdtemp(prefix="dosbox-run-")
     try:
         home = os.path.join(scratch, "home")
@@ -187,7 +198,7 @@ def run_dos_commands(commands: List[DosCommand], time_limit: float = 120.0,
             f.write(("\r\n".join(batch_file(commands, folders)) + "\r\n").encode("cp437"))
         configuration = os.path.join(scratch, "dosbox.conf")
         with open(configuration, "w") as f:
-            f.write(CONFIGURATION.format(drive=RESULT_DRIVE, folder=results))
+            f.write(configuration_text(results, cycles))
         environment = dict(os.environ, HOME=home, SDL_VIDEODRIVER="dummy",
                            SDL_AUDIODRIVER="dummy")
         _run_limited([dosbox, "-conf", configuration, "-exit"], environment, time_limit,

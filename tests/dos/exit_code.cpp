@@ -6,7 +6,7 @@
 void programMain()
 {
     uint16_t length = 0;
-    const char* tail = dosCommandTail(&length);
+    const char* tail = targetCommandTail(&length);
     uint16_t code = 0;
     for (uint16_t i = 0; i < length; ++i) {
         dosConsoleOutput(static_cast<uint8_t>(tail[i]));

@@ -35,7 +35,7 @@ static void takeMemory(uint16_t paragraphsLeft)
 void programMain()
 {
     uint16_t length = 0;
-    const char* tail = dosCommandTail(&length);
+    const char* tail = targetCommandTail(&length);
     uint16_t at = 0;
     while (at < length && tail[at] == ' ')
         ++at;

@@ -112,7 +112,7 @@ static bool hexByte(const char* line, uint16_t length, uint16_t& at, uint8_t* va
 void programMain()
 {
     uint16_t length = 0;
-    const char* line = dosCommandTail(&length);
+    const char* line = targetCommandTail(&length);
     uint16_t at = 0;
     while (at < length && line[at] == ' ')
         ++at;

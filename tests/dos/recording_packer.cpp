@@ -6,7 +6,7 @@
 void programMain()
 {
     uint16_t length = 0;
-    const char* tail = dosCommandTail(&length);
+    const char* tail = targetCommandTail(&length);
     DosHandle handle = 0;
     if (dosCreate("TAIL.TXT", &handle) != 0)
         dosTerminate(1);

@@ -96,7 +96,7 @@ static uint16_t stackUsed(uint16_t psp)
 void programMain()
 {
     uint16_t length = 0;
-    const char* line = dosCommandTail(&length);
+    const char* line = targetCommandTail(&length);
     takeChildCommand(line, length, child);
     if (!readHeader() || dosExecute(child.program, child.tail, &firstBlock, &secondBlock) != 0)
         dosTerminate(notRun);

@@ -11,6 +11,7 @@
 // when the request was not served.
 #include "seam/core_callbacks.h"
 #include "seam/dos.h"
+#include "runtime/turn.h"
 #include "child_command.h"
 
 namespace {
@@ -67,12 +68,12 @@ bool copyFile(const char* from, const char* to)
 void programMain()
 {
     uint16_t length = 0;
-    const char* tail = dosCommandTail(&length);
+    const char* tail = targetCommandTail(&length);
     uint16_t at = 0;
     for (char* word : words)
         at = takeWord(tail, length, at, word);
     takeChildCommand(tail + at, static_cast<uint16_t>(length - at), child);
-    if (dosAwaitTurn(words[0]) != 0)
+    if (awaitTurn(words[0]) != 0)
         dosTerminate(1);
     (void)dosExecute(child.program, child.tail, &blocks[0], &blocks[1]);
     char request[80];
@@ -81,6 +82,6 @@ void programMain()
     uint8_t code = 3;
     if (dosFileAttributes(request, &attributes) != 0)
         code = copyFile(words[1], words[2]) ? 0 : 2;
-    dosEndTurn();
+    endTurn();
     dosTerminate(code);
 }

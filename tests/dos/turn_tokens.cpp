@@ -8,6 +8,7 @@
 // turn cannot be taken or its record read.
 #include "seam/core_callbacks.h"
 #include "seam/dos.h"
+#include "runtime/turn.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ char token[turnTokenLength];
 void programMain()
 {
     uint16_t length = 0;
-    const char* tail = dosCommandTail(&length);
+    const char* tail = targetCommandTail(&length);
     uint16_t at = 0;
     while (at < length && tail[at] == ' ')
         ++at;
@@ -35,14 +36,14 @@ void programMain()
     for (uint16_t i = 0; i < size; ++i)
         record[i] = directory[i];
     for (uint16_t round = 0; round < turns; ++round) {
-        if (dosAwaitTurn(directory) != 0)
+        if (awaitTurn(directory) != 0)
             dosTerminate(1);
         DosHandle handle = 0;
         uint16_t count = 0;
         bool read = dosOpenForReading(record, &handle) == 0 && dosRead(handle, token, sizeof token, &count) == 0 &&
                     count == sizeof token;
         (void)dosClose(handle);
-        dosEndTurn();
+        endTurn();
         if (!read)
             dosTerminate(1);
         for (char digit : token)

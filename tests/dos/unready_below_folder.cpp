@@ -81,7 +81,7 @@ static FileControlBlock secondBlock;
 void programMain()
 {
     uint16_t length = 0;
-    const char* line = dosCommandTail(&length);
+    const char* line = targetCommandTail(&length);
     uint16_t at = 0;
     while (at < length && line[at] == ' ')
         ++at;

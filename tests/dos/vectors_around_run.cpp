@@ -35,7 +35,7 @@ static void showVectors(const char* heading, uint16_t headingLength)
 void programMain()
 {
     uint16_t length = 0;
-    const char* line = dosCommandTail(&length);
+    const char* line = targetCommandTail(&length);
     takeChildCommand(line, length, child);
     showVectors("before\r\n", 8);
     if (dosExecute(child.program, child.tail, &firstBlock, &secondBlock) != 0)

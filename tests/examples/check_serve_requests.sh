@@ -208,10 +208,11 @@ newline=$(printf 'N\nL')
 : >"$scratch/names.list"
 while IFS='|' read -r name shown why; do
     request "$name" 'Hacker <@EVIL' 12
-    echo "$shown|$why" >>"$scratch/names.list"
+    printf "%s|%s\n" "$shown" "$why" >>"$scratch/names.list"
 done <<NAMES
 x\\..\\..\\MSG\\MAIL2\\M_000012.MES|x\\..\\..\\MSG\\MAIL2\\M_000012.MES|a DOS path separator or drive colon
 y\\..\\..\\INIT.SRV|y\\..\\..\\INIT.SRV|a DOS path separator or drive colon
+z\\cut.TXT|z\\cut.TXT|a DOS path separator or drive colon
 C:INIT.SRV|C:INIT.SRV|a DOS path separator or drive colon
 *.MES|*.MES|a DOS wildcard
 R?.TXT|R?.TXT|a DOS wildcard
@@ -249,6 +250,52 @@ left_in OUTBOX './0001.TXT/!-MATTI.zip '
 unzip -tq "$store/OUTBOX/0001.TXT/!-MATTI.zip" >/dev/null 2>&1 && pass "the answer handed on is a whole archive" ||
     fail "OUTBOX/0001.TXT/!-MATTI.zip is no whole archive"
 [ -z "$(ls "$store/FAILED")" ] && pass "no temporary file goes to FAILED" || fail "FAILED holds: $(files "$store/FAILED")"
+
+# 3.2b. The record a DOS node's SERVEREQ left in OUT when it ended in the
+# middle of a request is followed, as a DOS node follows it: a request it
+# served gets the answer found in OUT, whatever the folder's case on the
+# host; one it did not serve goes to FAILED with the run's leftovers; a
+# record this node cannot follow stops the script, the request put back.
+new_store dosdone
+mkdir "$store/OUTBOX" "$store/OUTBOX/Dead.Txt"
+printf 'C:\\OUTBOX\\DEAD.TXT\\DEAD.TXT' >"$store/OUT/SERVEREQ.NOW"
+printf 'the dead node answer' >"$store/OUT/!-DEAD.zip"
+request 0001.TXT 'Matti <@MATTI' 12
+serve_in
+[ $status -eq 0 ] && pass "a DOS node's record of a served request: the pass ends with 0" ||
+    fail "dosdone: ended with $status: $(cat "$scratch/errors")"
+left_in OUTBOX './0001.TXT/!-MATTI.zip ./Dead.Txt/!-DEAD.zip '
+says "serve-requests: the answer of C:\\OUTBOX\\DEAD.TXT\\DEAD.TXT, served by a DOS node that ended, moved into C:\\OUTBOX\\DEAD.TXT"
+[ ! -e "$store/OUT/SERVEREQ.NOW" ] && pass "the DOS node's record is erased once followed" || fail "OUT/SERVEREQ.NOW is still there"
+
+new_store doscut
+mkdir -p "$store/OUTBOX/DEAD.TXT"
+printf 'C:\\OUTBOX\\DEAD.TXT\\DEAD.TXT' >"$store/OUT/SERVEREQ.NOW"
+printf 'Dead <@DEAD\r\n12\r\n' >"$store/OUTBOX/DEAD.TXT/DEAD.TXT"
+printf 'half a report' >"$store/OUT/!-DEAD"
+printf 'half an archive' >"$store/OUT/!-DEAD.\$\$\$"
+request 0001.TXT 'Matti <@MATTI' 12
+serve_in
+[ $status -eq 0 ] && pass "a DOS node's record of a request cut short: the pass ends with 0" ||
+    fail "doscut: ended with $status: $(cat "$scratch/errors")"
+left_in FAILED './DEAD.TXT/!-DEAD ./DEAD.TXT/!-DEAD.$$$ ./DEAD.TXT/DEAD.TXT '
+left_in OUTBOX './0001.TXT/!-MATTI.zip '
+left_in OUT './.keep '
+says "serve-requests: C:\\OUTBOX\\DEAD.TXT\\DEAD.TXT was being served by a DOS node that ended, moved to FAILED/DEAD.TXT"
+
+for named in 'Q:\OUTBOX\DEAD.TXT\DEAD.TXT' 'C:\OUTBOX\..\..\..\DEAD.TXT' 'C:\OUTBOX\\DEAD.TXT'; do
+    new_store dosother
+    printf '%s' "$named" >"$store/OUT/SERVEREQ.NOW"
+    printf 'the dead node answer' >"$store/OUT/!-DEAD.zip"
+    request 0001.TXT 'Matti <@MATTI' 12
+    serve_in
+    [ $status -eq 2 ] && pass "a record naming $named stops the script with 2" ||
+        fail "record $named: ended with $status: $(cat "$scratch/errors")"
+    says "serve-requests: OUT/SERVEREQ.NOW names $named, a request that no drive of REQSRV_DRIVES leads to"
+    left_in IN './0001.TXT '
+    left_in OUT './!-DEAD.zip ./.keep ./SERVEREQ.NOW '
+    rm -rf "$store"
+done
 
 # 3.3. OUT must be INIT.SRV's output directory, compared as folders:
 # another folder ends the script before anything is served, naming both;

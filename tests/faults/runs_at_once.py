@@ -238,14 +238,17 @@ def said_only_turn_lines(err):
 
 def dead_turn_left(store, runs):
     """A turn left in the output directory: only a run killed outright may
-    leave one, its record naming that run's process, which is gone."""
+    leave one, its record naming that run's process, which is gone, or no
+    record yet (killed between making the directory and writing it)."""
     turn = os.path.join(store.out, "!TURN")
     if not os.path.lexists(turn):
         return []
     record = os.path.join(turn, "WHO")
     content = tree.read(record) if os.path.isfile(record) else b""
-    match = re.fullmatch(rb"[0-9A-F]{16} HOST \S+ (\d+)\r\n", content)
+    match = re.fullmatch(rb"[0-9A-F]{16} HOST \S+ (\d+)\r\n[0-9A-F]{4}\r\n", content)
     killed = {run.process.pid for run in runs if run.signal == signal.SIGKILL}
+    if killed and content == b"" and sorted(os.listdir(turn)) in ([], ["WHO"]):
+        return []
     if not match or int(match.group(1)) not in killed or sorted(os.listdir(turn)) != ["WHO"]:
         return ["the output directory holds a turn no killed run left: %r %r" % (os.listdir(turn), content)]
     return []

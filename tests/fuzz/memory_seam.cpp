@@ -344,7 +344,7 @@ uint16_t dosCommitFile(DosHandle handle)
     return handleFile(handle) == nullptr ? static_cast<uint16_t>(codeInvalidHandle) : 0;
 }
 
-uint16_t dosCommitFolder(const char* directory)
+uint16_t targetCommitFolder(const char* directory)
 {
     std::string full = canonicalPath(directory);
     if (full.empty())
@@ -390,7 +390,7 @@ uint16_t dosRename(const char* from, const char* to)
 }
 
 // As DOS: the old file is erased before the rename.
-uint16_t dosReplaceFile(const char* from, const char* to)
+uint16_t targetReplaceFile(const char* from, const char* to)
 {
     if (uint16_t code = dosDelete(to))
         return code;
@@ -398,7 +398,7 @@ uint16_t dosReplaceFile(const char* from, const char* to)
 }
 
 // The canonical paths are the full names 60h would give.
-uint16_t dosSameFile(const char* first, const char* second, bool* same)
+uint16_t targetSameFile(const char* first, const char* second, bool* same)
 {
     std::string firstFull = canonicalPath(first);
     *same = !firstFull.empty() && entries.count(firstFull) != 0 && firstFull == canonicalPath(second);
@@ -417,7 +417,7 @@ uint16_t dosRemoveDirectory(const char*)
     return codePathNotFound;
 }
 
-uint32_t dosTurnClock()
+uint32_t targetTurnClock()
 {
     return 0;
 }
@@ -426,47 +426,47 @@ void dosErrorOutput(const char*)
 {
 }
 
-void dosNewTurnToken(TurnToken token)
+void targetNewTurnToken(TurnToken token)
 {
     for (uint16_t i = 0; i < turnTokenLength; ++i)
         token[i] = '0';
     token[turnTokenLength] = 0;
 }
 
-void dosTurnHolder(char* holder, uint16_t)
+void targetTurnHolder(char* holder, uint16_t)
 {
     holder[0] = 0;
 }
 
-bool dosTurnHolderEnded(const char*)
+bool targetTurnHolderEnded(const char*)
 {
     return false;
 }
 
-bool dosAncestorTurnToken(TurnToken)
+bool targetAncestorTurnToken(TurnToken)
 {
     return false;
 }
 
-void dosHandDownTurnToken(const char*)
+void targetHandDownTurnToken(const char*)
 {
 }
 
-uint16_t dosLockTurnDirectory(const char*, bool)
+uint16_t targetLockTurnDirectory(const char*, bool)
 {
     return 0;
 }
 
-bool dosWaitTurnDirectory()
+bool targetWaitTurnDirectory()
 {
     return true;
 }
 
-void dosUnlockTurnDirectory()
+void targetUnlockTurnDirectory()
 {
 }
 
-bool dosPauseForTurn()
+bool targetPauseForTurn()
 {
     return true;
 }
@@ -500,7 +500,7 @@ uint16_t dosFileDateTime(DosHandle handle, uint16_t* date, uint16_t* time)
 }
 
 // The same day, a minute later: no file on the disk is ever old.
-void dosCurrentDateTime(uint16_t* date, uint16_t* time)
+void targetCurrentDateTime(uint16_t* date, uint16_t* time)
 {
     *date = static_cast<uint16_t>(((1995 - 1980) << 9) | (6 << 5) | 1);
     *time = static_cast<uint16_t>(12 << 11 | 1 << 5);
@@ -566,13 +566,13 @@ uint16_t dosChildEnd()
     return 0;
 }
 
-const char* dosCommandTail(uint16_t* length)
+const char* targetCommandTail(uint16_t* length)
 {
     *length = static_cast<uint16_t>(commandTail.size());
     return commandTail.c_str();
 }
 
-uint8_t dosEnvironmentByte(uint16_t offset)
+uint8_t targetEnvironmentByte(uint16_t offset)
 {
     (void)offset;
     return 0;
@@ -599,17 +599,17 @@ void dosSetVector(uint8_t number, InterruptVector vector)
     vectors[number] = vector;
 }
 
-InterruptVector dosOwnHandler(uint8_t number)
+InterruptVector targetOwnHandler(uint8_t number)
 {
     return 0x10000000u + number;
 }
 
-InterruptVector dosDeferredBreakHandler()
+InterruptVector targetDeferredBreakHandler()
 {
     return 0x20000023u;
 }
 
-void dosCodeLocation(const void* place, uint16_t* segment, uint16_t* offset)
+void targetCodeLocation(const void* place, uint16_t* segment, uint16_t* offset)
 {
     uintptr_t address = reinterpret_cast<uintptr_t>(place);
     *segment = 0;

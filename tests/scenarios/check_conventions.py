@@ -54,7 +54,7 @@ def main():
         (reqsrv, ["./--help"], 0, b"", served),
         (reqsrv, ["--help", "x"], 0, b"", None),         # two words: the core's rule
         (reqsrv, ["--helpx"], 2, "Runtime error 002 at ", None),
-        (zipmove, ["--help"], 0, "usage: zipmove [-m] ARCHIVE FILE\n", None),
+        (zipmove, ["--help"], 0, "usage: zipmove [-m] [-1 ... -9] [-h] ARCHIVE FILE\n", None),
         (zipmove, ["--version"], 0, b"zipmove %s\n" % version.encode(), None),
     ]
     failed = 0
@@ -95,7 +95,14 @@ def main():
         code = subprocess.run([reqsrv, "--help"], stdout=full).returncode
     print("%s reqsrv --help >/dev/full ends with %d" % ("ok  " if code == 1 else "FAIL", code))
     failed += code != 1
-    passed = len(cases) + 1 - failed
+    # --help shows what -h shows with DOS's line ends: the program's own
+    # help and the host's lines after it.
+    own = subprocess.run([zipmove, "-h"], stdout=subprocess.PIPE).stdout.replace(b"\r\n", b"\n")
+    shown = subprocess.run([zipmove, "--help"], stdout=subprocess.PIPE).stdout
+    same = own == shown and b"--turn" in shown and b"ZIPMOVE" in shown
+    print("%s zipmove --help shows what -h shows" % ("ok  " if same else "FAIL"))
+    failed += not same
+    passed = len(cases) + 2 - failed
     print("%d passed, %d failed" % (passed, failed))
     return 1 if failed else 0
 

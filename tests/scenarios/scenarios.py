@@ -385,7 +385,7 @@ SCENARIOS = [
              environment={"ZIPMOVE": "-9"}),
     Scenario("an option in ZIPMOVE the packer does not know leaves the report unpacked", store(), ["REQ.TXT"],
              Expect(report=("OUT/!-ABC", ENTRY_12 + notice(b"000007")), absent=["REQ.TXT", "OUT/!-ABC.zip"],
-                    stdout=b"usage: zipmove [-m] [-1 ... -9] ARCHIVE FILE\r\n"),
+                    stdout=b"usage: zipmove [-m] [-1 ... -9] [-h] ARCHIVE FILE\r\n"),
              dirs=["OUT"], packer={"PKZIP.EXE": "zipmove"}, environment={"ZIPMOVE": "-x"}),
     Scenario("a packer that fails changes nothing in the run", store(), ["REQ.TXT"],
              unpacked(ENTRY_12 + notice(b"000007")), dirs=["OUT"], packer={"PKZIP.EXE": "failing"}),

@@ -253,7 +253,7 @@ TEST(RenameAndReplace, TakeOnlyThePlaceTheyMay)
         folder.makeDirectory("DIR");
         folder.write("RO.ZIP", "read-only");
         ASSERT_EQ(chmod((folder.path() + "/RO.ZIP").c_str(), 0444), 0);
-        uint16_t code = c.replace ? dosReplaceFile(c.from, c.to) : dosRename(c.from, c.to);
+        uint16_t code = c.replace ? targetReplaceFile(c.from, c.to) : dosRename(c.from, c.to);
         EXPECT_EQ(code, c.code) << c.from << " to " << c.to;
         EXPECT_EQ(folder.read("NEW.ZIP"), c.left) << c.from << " to " << c.to;
         if (c.code == 0) {

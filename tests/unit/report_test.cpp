@@ -58,4 +58,23 @@ TEST(Report, TheMessageCopyLeavesOutTheLinesThatBeginWithR)
               entryOf("a\r\nb\r\nr:c\r\n R:d\r\n"));
 }
 
+// A number shorter than six characters has no folder to be found in: its
+// notice, whatever stands in memory behind it.
+TEST(Report, ANumberShorterThanSixCharactersIsNotFound)
+{
+    ScratchFolder folder;
+    folder.write("MSG/MAIL2/M_12.MES", "a\r\n");
+    ioResult = 0;
+    TextFile report;
+    TextFile messageFile;
+    bindFile(report, of("OUT.TXT"));
+    createForWriting(report);
+    // The sixth byte, past the number's end, would name MAIL2.
+    const char number[] = "12xxx2";
+    appendMessage(report, messageFile, of("C:\\MSG\\"), TextSpan{number, 2});
+    closeFile(report);
+    EXPECT_EQ(ioResult, 0);
+    EXPECT_EQ(folder.read("OUT.TXT"), "Viesti\x84 12 ei l\x94ydy !\r\n");
+}
+
 } // namespace

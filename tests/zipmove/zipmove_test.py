@@ -611,7 +611,7 @@ class Options(Scratch):
             with self.subTest(words=words, env=env):
                 code, out = self.run_zipmove(*words, env=env)
                 self.assertEqual(code, 0)
-                self.assertTrue(out.startswith(b"zipmove [-m] [-1 ... -9] [-h] ARCHIVE FILE\r\n"), out)
+                self.assertTrue(out.startswith(b"usage: zipmove [-m] [-1 ... -9] [-h] ARCHIVE FILE\r\n"), out)
                 self.assertIn(b"ZIPMOVE", out)
                 self.assertEqual(self.folder_listing(), {"f"})
 

@@ -1,4 +1,5 @@
 #include "archive_update.h"
+#include "runtime/turn.h"
 #include "seam/dos_codes.h"
 #include "text/bounded_text.h"
 
@@ -37,7 +38,7 @@ struct PackState {
 };
 
 // The run's state and the records it writes and walks: static working
-// storage, kept off the DOS stack of 2,048 bytes.
+// storage.
 PackState state;
 // The folder of the archive and its temporary name, committed with them.
 char archiveFolder[pathCapacity];
@@ -136,7 +137,7 @@ PackFailure openOldArchive(const PackRequest& request)
 PackFailure checkNames(const PackRequest& request)
 {
     bool same = false;
-    if (dosSameFile(request.archive, request.file, &same) != 0)
+    if (targetSameFile(request.archive, request.file, &same) != 0)
         return unusable(ArchiveProblem::unreadable);
     return same ? PackFailure::archiveIsFile : PackFailure::none;
 }
@@ -169,7 +170,7 @@ PackFailure createTemporary(PackRequest& request)
         state.temporaryMade = true;
         state.newOpen = true;
         bool same = false;
-        if (dosSameFile(request.temporary, request.archive, &same) != 0)
+        if (targetSameFile(request.temporary, request.archive, &same) != 0)
             return PackFailure::archiveUnwritable;
         if (!same)
             return PackFailure::none;
@@ -397,7 +398,7 @@ PackFailure closeFiles()
 // when it is gone and the rename fails, the new one keeps its name.
 PackFailure replaceArchive(const PackRequest& request, bool hadOldArchive)
 {
-    uint16_t code = hadOldArchive ? dosReplaceFile(request.temporary, request.archive)
+    uint16_t code = hadOldArchive ? targetReplaceFile(request.temporary, request.archive)
                                   : dosRename(request.temporary, request.archive);
     if (code == 0)
         return PackFailure::none;
@@ -436,7 +437,7 @@ PackFailure packFile(PackRequest& request, ArchiveProblem* problem)
     // or create then says what is wrong; after a break the next file call
     // takes it up. Any other failure leaves the run without a turn, and so
     // without the right to change the archive.
-    uint16_t turn = dosAwaitArchiveTurn(request.archive);
+    uint16_t turn = awaitArchiveTurn(request.archive);
     if (turn == codeLockViolation)
         return PackFailure::turnNotHeld;
     if (turn != 0 && turn != codeFileNotFound && turn != codePathNotFound && turn != codeBreak)
@@ -450,7 +451,7 @@ PackFailure packFile(PackRequest& request, ArchiveProblem* problem)
     // then moves a whole file: a power cut leaves the old archive or the
     // new one. A failure here leaves everything as it was.
     if (targetCommitsFolders && (!makeFolderPath(request.temporary, archiveFolder, sizeof archiveFolder) ||
-                                 dosCommitFolder(archiveFolder) != 0))
+                                 targetCommitFolder(archiveFolder) != 0))
         return abandon(request, PackFailure::archiveUnwritable);
     failure = replaceArchive(request, state.hadOldArchive);
     if (failure != PackFailure::none)
@@ -459,7 +460,7 @@ PackFailure packFile(PackRequest& request, ArchiveProblem* problem)
         return PackFailure::none;
     // The file goes only once the archive that holds it is in its place on
     // the disk.
-    if (targetCommitsFolders && dosCommitFolder(archiveFolder) != 0)
+    if (targetCommitsFolders && targetCommitFolder(archiveFolder) != 0)
         return PackFailure::archiveNotCommitted;
     if (dosDelete(request.file) != 0)
         return PackFailure::fileNotRemoved;

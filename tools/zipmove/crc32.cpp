@@ -8,7 +8,7 @@ namespace {
 // eight on the host (8 KiB of tables), by four on DOS (4 KiB of the
 // program's data), where a step of eight would cost more registers than
 // the 386 has.
-#if defined(TARGET_FAR_ACCESSORS)
+#if defined(TARGET_REAL_MODE)
 const uint8_t crcSlices = 4;
 #else
 const uint8_t crcSlices = 8;
@@ -58,7 +58,7 @@ uint32_t crc32Update(uint32_t crc, const uint8_t* bytes, uint16_t count)
         prepareCrcTables();
     crc = ~crc;
     uint16_t i = 0;
-#if !defined(TARGET_FAR_ACCESSORS)
+#if !defined(TARGET_REAL_MODE)
     for (; count - i >= 8; i = static_cast<uint16_t>(i + 8)) {
         // The first four bytes, folded into the check value, pass through
         // the tables of seven to four bytes on; the next four, not yet

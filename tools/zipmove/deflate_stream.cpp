@@ -1,4 +1,5 @@
 #include "deflate_stream.h"
+#include "runtime/turn.h"
 
 #include "bit_output.h"
 #include "crc32.h"
@@ -63,6 +64,7 @@ void fillWindow()
         uint32_t want = room < left ? room : left;
         uint16_t step = static_cast<uint16_t>(want < readStep ? want : readStep);
         uint16_t count = 0;
+        keepTurn();
         if (dosRead(stream.input, readBuffer, step, &count) != 0 || count == 0) {
             stream.readFailed = true;
             return;

@@ -1,4 +1,5 @@
 #include "file_io.h"
+#include "runtime/turn.h"
 
 #include "crc32.h"
 
@@ -55,6 +56,7 @@ CopyOutcome copyBytes(DosHandle from, DosHandle to, uint32_t count, uint32_t* cr
 {
     while (count > 0) {
         uint16_t step = count < copyBufferSize ? static_cast<uint16_t>(count) : copyBufferSize;
+        keepTurn();
         if (!readWhole(from, copyBuffer, step))
             return copyReadFailed;
         if (!writeWhole(to, copyBuffer, step))
@@ -72,6 +74,7 @@ MeasureOutcome measureRest(DosHandle handle, uint32_t* size, uint32_t* crc)
     *crc = 0;
     for (;;) {
         uint16_t count = 0;
+        keepTurn();
         if (dosRead(handle, copyBuffer, copyBufferSize, &count) != 0)
             return measureReadFailed;
         if (count == 0)

@@ -5,7 +5,7 @@
 
 namespace {
 
-// Static working storage, kept off the DOS stack of 2,048 bytes.
+// Static working storage.
 ArchiveEnd leftoverEnd;
 
 // Days before each month of a year that is not a leap year.
@@ -19,9 +19,9 @@ bool isLeapYear(uint16_t year)
 bool isOneOf(const char* temporary, const char* archive, const char* file)
 {
     bool same = true;
-    if (dosSameFile(temporary, archive, &same) != 0 || same)
+    if (targetSameFile(temporary, archive, &same) != 0 || same)
         return true;
-    return dosSameFile(temporary, file, &same) != 0 || same;
+    return targetSameFile(temporary, file, &same) != 0 || same;
 }
 
 // A file that cannot be read, or whose end cannot be, counts as whole.
@@ -36,7 +36,7 @@ bool isOldPart(const char* temporary)
     if (dosFileDateTime(handle, &date, &time) == 0) {
         uint16_t nowDate = 0;
         uint16_t nowTime = 0;
-        dosCurrentDateTime(&nowDate, &nowTime);
+        targetCurrentDateTime(&nowDate, &nowTime);
         uint32_t then = secondsSince1980(date, time);
         uint32_t now = secondsSince1980(nowDate, nowTime);
         old = now > then && now - then >= leftoverAgeSeconds;

@@ -6,8 +6,7 @@
 
 namespace {
 
-// The records read are static working storage, kept off the DOS stack of
-// 2,048 bytes.
+// The records read are static working storage.
 const uint16_t scanSize = 512;
 uint8_t scanBytes[scanSize];
 uint8_t localBytes[localHeaderSize];

@@ -4,8 +4,7 @@
 
 namespace {
 
-// The archive operand as written: static working storage, kept off the DOS
-// stack of 2,048 bytes.
+// The archive operand as written: static working storage.
 char operand[pathCapacity];
 
 // The word with a NUL behind it, leaving room for an added extension.

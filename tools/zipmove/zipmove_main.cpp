@@ -1,42 +1,21 @@
 // zipmove: moves one file into a ZIP archive, deflated, the packer that the request
-// server runs as "pkzip.exe".
-//
-//   zipmove -m ARCHIVE FILE   put FILE in, then remove it
-//   zipmove ARCHIVE FILE      put FILE in and keep it
-//   -1 ... -9                 the level: -6 by default, -9 the smallest
-//   -h                        the help text
-// The variable ZIPMOVE may hold options too (see command_options.h).
+// server runs as "pkzip.exe". Its command line and options are in its help
+// text (zipmove_help.h), and ZIPMOVE may hold options too (see
+// command_options.h).
 //
 // ARCHIVE gets ".zip" when its name has no extension. An entry of FILE's
 // name (without directories, case ignored) is replaced; other entries stay.
 // FILE is deflated, or stored when deflating would not make it smaller.
 //
-// Exit codes:
-//   0  FILE is stored (and, with -m, removed), or the help text is shown
-//   1  the command line is not of either form, or its names cannot be used:
-//      among them an ARCHIVE that is FILE itself, under any name
-//   2  FILE cannot be read, changed while it was read, or is 2 GiB or more
-//   3  the existing archive cannot be read or is not a usable ZIP archive
-//   4  the new archive cannot be written (disk full, too large, too many
-//      entries, no access, no free temporary name), or the turn on its
-//      folder cannot be taken
-//   5  the new archive cannot take the old one's place; when the old one
-//      is already gone, the new one keeps the temporary name
-//   6  FILE is stored, but cannot be removed, or the archive's place in
-//      its folder cannot be put on the disk, and FILE is kept
-//   7  there is not enough memory for the compressor
-//   8  the run was started inside a turn (zipmove --turn, or a parent that
-//      holds one) that the archive's folder does not hold
-//   255  a break (Ctrl-C) came, taken up at the next file call: the
-//      temporary file is erased and nothing is shown (on the host the
-//      program ends by the break signal itself). A device failure fails
-//      the call under way, asking nobody, and gives the code of what failed.
-// With every code but 0 and 6 the archive and FILE are as they were,
-// except for code 5 with the temporary name, and one line tells why.
+// Its exit codes are the enum below; zipmove(1)'s EXIT STATUS says when
+// each is given. With every code but 0 and 6 the archive and FILE are as
+// they were, except for code 5 with the temporary name, and one line tells
+// why.
 #include "archive_update.h"
 #include "seam/core_callbacks.h"
 #include "seam/dos.h"
 #include "pack_request.h"
+#include "zipmove_help.h"
 #include "runtime/interrupt_vectors.h"
 #include "runtime/program_stop.h"
 
@@ -44,17 +23,6 @@ namespace {
 
 // The run's request, static as the rest of the run's data.
 PackRequest request;
-
-const char helpText[] =
-    "zipmove [-m] [-1 ... -9] [-h] ARCHIVE FILE\r\n"
-    "Puts FILE into the ZIP archive ARCHIVE (\".zip\" added without an\r\n"
-    "extension), replacing an entry of its name.\r\n"
-    "  -m   remove FILE once the archive holds it\r\n"
-    "  -1 ... -8  deflate fast, more work from 1 up (default -6)\r\n"
-    "  -9   the smallest archive; with too little memory, -6\r\n"
-    "  -h   this text\r\n"
-    "Options may be joined (-m9); the variable ZIPMOVE holds options\r\n"
-    "read before the command line (SET ZIPMOVE=-9).";
 
 enum : uint8_t {
     exitStored = 0,
@@ -78,6 +46,22 @@ enum : uint8_t {
     }
     writeCharacters("\r\n");
     endProgram(code);
+}
+
+// Text with DOS's line ends, or its first line alone.
+void writeLines(const char* text, bool firstOnly)
+{
+    char character[2] = {};
+    for (const char* place = text; *place != 0; ++place) {
+        if (*place != '\n') {
+            character[0] = *place;
+            writeCharacters(character);
+            continue;
+        }
+        writeCharacters("\r\n");
+        if (firstOnly)
+            return;
+    }
 }
 
 [[noreturn]] void report(PackFailure failure, ArchiveProblem problem)
@@ -129,11 +113,16 @@ void programMain()
 {
     installPackerHandlers();
     uint16_t length = 0;
-    const char* tail = dosCommandTail(&length);
-    if (!readPackRequest(tail, length, &request))
-        stop(exitUsage, "usage: zipmove [-m] [-1 ... -9] ARCHIVE FILE", "");
-    if (request.help)
-        stop(exitStored, helpText, "");
+    const char* tail = targetCommandTail(&length);
+    if (!readPackRequest(tail, length, &request)) {
+        writeLines(zipmoveHelp, true);
+        endProgram(exitUsage);
+    }
+    if (request.help) {
+        writeLines(zipmoveHelp, false);
+        writeLines(targetHelpLines(), false);
+        endProgram(exitStored);
+    }
     ArchiveProblem problem = ArchiveProblem::none;
     PackFailure failure = packFile(request, &problem);
     report(failure, problem);
