@@ -505,7 +505,7 @@ fi
 
 # 5. A run-time error's place resolved on the installed program: the
 # package's stripped reqsrv and the debug symbols package, unpacked side by
-# side as dpkg installs them, and addr2line as the README shows it. Two
+# side as dpkg installs them, and addr2line as docs/failed-check.md shows it. Two
 # failures of the same code in different phases name their own functions.
 if [ -n "$deb" ] && [ -n "$dbgsym" ]; then
     dpkg -x "$dbgsym" "$root" || fail "dpkg -x reqsrv-dbgsym"
