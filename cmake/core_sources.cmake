@@ -24,6 +24,7 @@ set(PLATFORM_RUNTIME_SOURCES
   platform/runtime/environment.cpp
   platform/runtime/file_search.cpp
   platform/runtime/folder_commit.cpp
+  platform/runtime/line_copy.cpp
   platform/runtime/text_file.cpp)
 # The two ends of a run and the callbacks the seam calls up into, also in
 # platform/runtime: every program has them, whatever else of the core it

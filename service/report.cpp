@@ -1,4 +1,5 @@
 #include "report.h"
+#include "runtime/line_copy.h"
 
 #include "runtime/file_search.h"
 #include "plain_name.h"

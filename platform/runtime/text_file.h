@@ -18,6 +18,13 @@ enum : uint16_t {
     textNameCapacity = targetPathLimit + 1,
 };
 
+// The bytes that end a text's lines and its data.
+enum : char {
+    carriageReturn = 0x0D,
+    lineFeed = 0x0A,
+    endOfData = 0x1A,
+};
+
 struct TextFile {
     char name[textNameCapacity];
     bool nameUsable;
@@ -46,20 +53,17 @@ bool atEndOfFile(TextFile& file);
 void writeText(TextFile& file, TextSpan text);
 void endLine(TextFile& file);
 // Whether a copy leaves the line out: it begins with the caller's leftOut.
-// copyWholeLines leaves such lines out, and a caller that copies a line
-// through readLine leaves it out by this same rule.
+// copyWholeLines (line_copy.h) leaves such lines out, and a caller that
+// copies a line through readLine leaves it out by this same rule.
 inline bool leavesOut(TextSpan line, TextSpan leftOut)
 {
     return beginsWith(line, leftOut);
 }
-// Copies, unchanged, the lines that stand whole in the reading file's
-// buffer: each ended by CR LF, at most capacity bytes long and before any
-// 0x1A. The lines it leavesOut are left out. Stops
-// at the first other line, for readLine to take, and at the end of the
-// buffer: it reads nothing. A failed write stops it, with its code in
-// ioResult. The same bytes reach the target as readLine, writeText and
-// endLine would give.
-void copyWholeLines(TextFile& from, TextFile& to, TextSpan leftOut, uint8_t capacity);
+// The first CR among at most `most` bytes of the reading buffer from place
+// on that stand before its first 0x1A, or null: the one search for a
+// line's end, which the whole lines, their copy (line_copy.h) and the skip
+// of a long line's rest take.
+const char* returnAhead(const TextFile& file, uint16_t place, uint16_t most);
 void closeFile(TextFile& file);
 void eraseFile(TextFile& file);
 // Puts the open file's bytes and size on the disk (DOS 68h): a file open
