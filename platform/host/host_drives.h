@@ -36,11 +36,13 @@ bool currentDirectory(int drive, char* directory, size_t capacity);
 
 // What a resolved path ends in: whether its last component names an entry
 // (and that entry's lstat status) or not, and then whether the folder could
-// not be listed, so that the name may exist in another case.
+// not be listed, so that the name may exist in another case; and the
+// status of the folder the last component was looked up in.
 struct PathEnd {
     bool exists;
     bool unlisted;
     struct stat status;
+    struct stat folder;
 };
 
 // The host path for a DOS path, resolved beneath the drives: no ".." and
@@ -62,6 +64,14 @@ enum class LastLink : uint8_t { keep, follow, followToProgram };
 
 // The same, with what the path ends in.
 uint16_t resolveHostPath(const char* dosPath, LastLink lastLink, HostPath hostPath, PathEnd* end);
+// The regular file the last walk to one reached, when that walk was of
+// this path and met no link: true with its host path and end, which the
+// caller opens without walking again (and walks, should that fail).
+bool walkedFileFor(const char* dosPath, HostPath hostPath, PathEnd* end);
+// Every folder is looked at afresh: after others may have changed them
+// (the run waited or ran another program) or the run erased or renamed
+// an entry, which a path walked before may lead through.
+void forgetFolders();
 
 // The drive whose directory holds a canonical host path, the longest match
 // winning; -1 when none does. Its directory is the path's first

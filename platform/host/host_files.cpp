@@ -7,6 +7,8 @@
 #include "host_drives.h"
 #include "host_errors.h"
 #include "host_faults.h"
+#include "host_name_lookup.h"
+#include "host_path_walk.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -60,23 +62,69 @@ uint16_t missingOrError(char* hostPath, const PathEnd& end, int error)
     return parentMissing ? codePathNotFound : codeFileNotFound;
 }
 
+// A last component that the walk found missing from the folder it
+// reached: "file not found", or access denied where the folder cannot
+// be listed and the name may be there in another case.
+uint16_t notThere(const PathEnd& end)
+{
+    return end.unlisted ? static_cast<uint16_t>(codeAccessDenied) : static_cast<uint16_t>(codeFileNotFound);
+}
+
 bool isReadOnly(const struct stat& status)
 {
     return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-// 0 for a regular file, whose descriptor then blocks again as usual.
-uint16_t regularOrRefused(int descriptor)
+// 0 for a regular file, whose descriptor then blocks again as usual: of
+// the flags F_SETFL sets, the open gave it O_NONBLOCK alone.
+uint16_t regularOrRefused(int descriptor, int flags)
 {
     struct stat status;
     if (fstat(descriptor, &status) != 0)
         return dosErrorOf(errno);
     if (!S_ISREG(status.st_mode))
         return codeAccessDenied;
-    int statusFlags = fcntl(descriptor, F_GETFL);
-    if (statusFlags < 0 || fcntl(descriptor, F_SETFL, statusFlags & ~O_NONBLOCK) != 0)
+    if (fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
         return dosErrorOf(errno);
     return 0;
+}
+
+// What the run's own change leaves known of its folders (done as the
+// call gave it, errno kept): a change that failed says that others may be
+// at work, and every folder is looked at afresh. An entry made or erased
+// is filed as such, and walks start from the root again: the folders
+// where the run makes changes (the output folder, its turn) are where
+// others work too, and a walk there is to see them as they are now.
+int changed(int done)
+{
+    if (done != 0) {
+        int error = errno;
+        forgetFolders();
+        errno = error;
+    }
+    return done;
+}
+
+int erased(int done, const PathEnd& end, const char* hostPath)
+{
+    if (done == 0) {
+        noteEntryErased(end.folder, hostPath);
+        forgetWalkedPlaces();
+    }
+    return changed(done);
+}
+
+void noteMade(const PathEnd& end, const char* hostPath)
+{
+    noteEntryMade(end.folder, hostPath);
+    forgetWalkedPlaces();
+}
+
+int made(int done, const PathEnd& end, const char* hostPath)
+{
+    if (done == 0)
+        noteMade(end, hostPath);
+    return changed(done);
 }
 
 // Only a regular file is read or written. The open does not wait (a FIFO
@@ -86,13 +134,19 @@ uint16_t regularOrRefused(int descriptor)
 uint16_t openResolved(char* hostPath, const PathEnd& pathEnd, int flags, DosHandle* handle)
 {
     int descriptor = openBeneath(hostPath, flags | O_NONBLOCK | O_NOCTTY, 0666);
+    // A name taken by another since it was looked up says that the run's
+    // view of its folders is out of date.
+    if (descriptor < 0 && errno == EEXIST)
+        forgetFolders();
+    else if (descriptor >= 0 && (flags & O_CREAT) != 0)
+        noteMade(pathEnd, hostPath);
     // Only what is no file gives ENXIO here: a socket, a FIFO with nobody
     // reading it, a device that is not there.
     if (descriptor < 0 && errno == ENXIO)
         return codeAccessDenied;
     if (descriptor < 0)
         return missingOrError(hostPath, pathEnd, errno);
-    if (uint16_t refused = regularOrRefused(descriptor)) {
+    if (uint16_t refused = regularOrRefused(descriptor, flags)) {
         // Nothing was written through it, so its close loses nothing.
         (void)close(descriptor);
         return refused;
@@ -114,7 +168,7 @@ uint16_t clearForCreate(char* hostPath, const PathEnd& pathEnd)
     const struct stat& status = pathEnd.status;
     if (!S_ISLNK(status.st_mode) && (!S_ISREG(status.st_mode) || isReadOnly(status)))
         return codeAccessDenied;
-    if (unlinkBeneath(hostPath) != 0 && errno != ENOENT)
+    if (erased(unlinkBeneath(hostPath), pathEnd, hostPath) != 0 && errno != ENOENT)
         return dosErrorOf(errno);
     return 0;
 }
@@ -136,7 +190,16 @@ uint16_t resolveRenameEnds(const char* from, const char* to, RenameEnds& ends)
     if (uint16_t code = hostPathOf(to, LastLink::keep, ends.to, &ends.toEnd))
         return code;
     if (!ends.fromEnd.exists)
-        return missingOrError(ends.from, ends.fromEnd, ENOENT);
+        return notThere(ends.fromEnd);
+    return 0;
+}
+
+// Renames the one end to the other, which then holds the entry.
+uint16_t renamed(RenameEnds& ends)
+{
+    if (erased(renameBeneath(ends.from, ends.to), ends.fromEnd, ends.from) != 0)
+        return dosErrorOf(errno);
+    noteMade(ends.toEnd, ends.to);
     return 0;
 }
 
@@ -176,8 +239,18 @@ uint16_t dosOpenForReading(const char* path, DosHandle* handle)
         return injected;
     HostPath hostPath;
     PathEnd pathEnd;
+    // A file just looked at (its attributes asked, as a search does) is
+    // opened where the walk found it; should that fail, it is walked to
+    // afresh.
+    if (strlen(path) <= targetPathLimit && walkedFileFor(path, hostPath, &pathEnd)) {
+        if (openResolved(hostPath, pathEnd, O_RDONLY, handle) == 0)
+            return 0;
+        forgetWalkedPlaces();
+    }
     if (uint16_t code = hostPathOf(path, LastLink::follow, hostPath, &pathEnd))
         return code;
+    if (!pathEnd.exists)
+        return notThere(pathEnd);
     return openResolved(hostPath, pathEnd, O_RDONLY, handle);
 }
 
@@ -244,10 +317,10 @@ uint16_t dosDelete(const char* path)
     if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
         return code;
     if (!pathEnd.exists)
-        return missingOrError(hostPath, pathEnd, ENOENT);
+        return notThere(pathEnd);
     if (S_ISDIR(pathEnd.status.st_mode) || isReadOnly(pathEnd.status))
         return codeAccessDenied;
-    if (unlinkBeneath(hostPath) != 0)
+    if (erased(unlinkBeneath(hostPath), pathEnd, hostPath) != 0)
         return missingOrError(hostPath, pathEnd, errno);
     return 0;
 }
@@ -267,9 +340,7 @@ uint16_t dosRename(const char* from, const char* to)
     uint16_t target = hostPathOf(to, LastLink::follow, hostFollowed, &followed);
     if (target == 0 ? followed.exists : target != codeFileNotFound)
         return target == 0 ? static_cast<uint16_t>(codeAccessDenied) : target;
-    if (renameBeneath(ends.from, ends.to) != 0)
-        return dosErrorOf(errno);
-    return 0;
+    return renamed(ends);
 }
 
 uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* position)
@@ -311,7 +382,7 @@ uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
     if (uint16_t code = hostPathOf(path, LastLink::followToProgram, hostPath, &pathEnd))
         return code;
     if (!pathEnd.exists)
-        return missingOrError(hostPath, pathEnd, ENOENT);
+        return notThere(pathEnd);
     const struct stat& status = pathEnd.status;
     *attributes = 0x20;
     if (S_ISDIR(status.st_mode))
@@ -369,12 +440,10 @@ uint16_t dosReplaceFile(const char* from, const char* to)
     if (uint16_t code = resolveRenameEnds(from, to, ends))
         return code;
     if (!ends.toEnd.exists)
-        return missingOrError(ends.to, ends.toEnd, ENOENT);
+        return notThere(ends.toEnd);
     if (S_ISDIR(ends.toEnd.status.st_mode) || isReadOnly(ends.toEnd.status))
         return codeAccessDenied;
-    if (renameBeneath(ends.from, ends.to) != 0)
-        return dosErrorOf(errno);
-    return 0;
+    return renamed(ends);
 }
 
 // An entry of that name, whatever it is, gives 5 as on DOS; so does a
@@ -388,7 +457,7 @@ uint16_t dosMakeDirectory(const char* path)
     PathEnd pathEnd;
     if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
         return code;
-    if (makeDirectoryBeneath(hostPath) == 0)
+    if (made(makeDirectoryBeneath(hostPath), pathEnd, hostPath) == 0)
         return 0;
     return errno == EEXIST ? static_cast<uint16_t>(codeAccessDenied) : missingOrError(hostPath, pathEnd, errno);
 }
@@ -403,10 +472,10 @@ uint16_t dosRemoveDirectory(const char* path)
     if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
         return code;
     if (!pathEnd.exists)
-        return missingOrError(hostPath, pathEnd, ENOENT);
+        return notThere(pathEnd);
     if (!S_ISDIR(pathEnd.status.st_mode))
         return codeAccessDenied;
-    if (removeDirectoryBeneath(hostPath) == 0)
+    if (erased(removeDirectoryBeneath(hostPath), pathEnd, hostPath) == 0)
         return 0;
     return errno == ENOTEMPTY || errno == EEXIST ? static_cast<uint16_t>(codeAccessDenied)
                                                  : missingOrError(hostPath, pathEnd, errno);

@@ -37,6 +37,17 @@ enum class Lookup { found, missing, refused, failed };
 Lookup appendEntry(HostPath path, size_t& length, const struct stat& directory, const char* name, size_t nameLength,
                    struct stat* status);
 
+// What the run knows of a folder's names holds while the run alone acts
+// on it. Its own changes keep it right: an entry made or erased by the run
+// (the last component of the host path, in the folder whose lstat status
+// is given) is filed as such.
+void noteEntryMade(const struct stat& folder, const char* hostPath);
+void noteEntryErased(const struct stat& folder, const char* hostPath);
+// Forgets what the run learned of every folder's names, once others may
+// have changed them: the run waited, ran another program, or a change of
+// its own failed.
+void forgetNameFacts();
+
 }
 
 #endif

@@ -91,7 +91,97 @@ bool isProgram(const char* name, size_t length, const char* path)
     return stat(path, &status) == 0 && S_ISREG(status.st_mode) && (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
 }
 
+// The folders walks reached in this run, by their drive and the DOS
+// components that lead to them ("/MSG/MAIL8"), with their host path and
+// status: a walk into a folder reached before goes on from there instead
+// of looking at each folder on the way again. The components compare
+// case-blind, for within a run a name stands for the entry it was first
+// found as. An entry erased or renamed by the run, or a change by others
+// that the run may not see (host_name_lookup.h), forgets them all.
+const size_t walkedComponentsCapacity = 512;
+
+struct WalkedPlace {
+    int drive;
+    size_t componentsLength;
+    char components[walkedComponentsCapacity];
+    size_t length;
+    HostPath path;
+    struct stat status;
+};
+
+const size_t walkedCapacity = 16;
+WalkedPlace walkedFolders[walkedCapacity];
+size_t walkedCount;
+size_t walkedReplaced;
+// The last regular file a walk reached without a link, and its end, for
+// opening it again at once (host_files.cpp).
+WalkedPlace walkedFile;
+PathEnd walkedFileEnd;
+bool fileWalked;
+
+bool sameComponents(const WalkedPlace& place, int drive, const char* components, size_t length)
+{
+    return place.drive == drive && place.componentsLength == length &&
+           sameIgnoringCase(TextSpan{place.components, static_cast<uint16_t>(length)},
+                            TextSpan{components, static_cast<uint16_t>(length)});
+}
+
+void keepPlace(WalkedPlace& place, int drive, const char* components, size_t componentsLength, const char* path,
+               size_t length, const struct stat& status)
+{
+    place.drive = drive;
+    place.componentsLength = componentsLength;
+    memcpy(place.components, components, componentsLength);
+    place.length = length;
+    memcpy(place.path, path, length + 1);
+    place.status = status;
+}
+
+void keepFolder(int drive, const char* components, size_t componentsLength, const char* path, size_t length,
+                const struct stat& status)
+{
+    if (componentsLength > walkedComponentsCapacity)
+        return;
+    for (size_t i = 0; i < walkedCount; ++i) {
+        if (sameComponents(walkedFolders[i], drive, components, componentsLength))
+            return;
+    }
+    size_t slot = walkedCount < walkedCapacity ? walkedCount++ : walkedReplaced++ % walkedCapacity;
+    keepPlace(walkedFolders[slot], drive, components, componentsLength, path, length, status);
+}
+
+// The folder walked to before that leads furthest along the components,
+// with at least one component still to walk; null when there is none.
+const WalkedPlace* walkedFolderOn(int drive, const char* components, size_t length)
+{
+    const WalkedPlace* best = nullptr;
+    for (size_t i = 0; i < walkedCount; ++i) {
+        const WalkedPlace& place = walkedFolders[i];
+        size_t at = place.componentsLength;
+        if (at >= length || components[at] != '/' || !moreComponents(components, length, at) ||
+            (best != nullptr && best->componentsLength >= at) || !sameComponents(place, drive, components, at))
+            continue;
+        best = &place;
+    }
+    return best;
+}
+
 } // namespace
+
+void forgetWalkedPlaces()
+{
+    walkedCount = 0;
+    fileWalked = false;
+}
+
+bool walkedFileAt(int drive, const char* components, size_t length, HostPath path, PathEnd* end)
+{
+    if (!fileWalked || !sameComponents(walkedFile, drive, components, length))
+        return false;
+    memcpy(path, walkedFile.path, walkedFile.length + 1);
+    *end = walkedFileEnd;
+    return true;
+}
 
 uint16_t walkBeneath(int drive, const char* components, size_t componentsLength, LastLink lastLink, HostPath path,
                      PathEnd* end)
@@ -99,13 +189,22 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
     bool followLast = lastLink != LastLink::keep;
     const char* dosName = nullptr;
     size_t dosNameLength = 0;
-    size_t length = driveRootLength(drive);
-    memcpy(path, driveRoot(drive), length + 1);
+    size_t length;
     struct stat directory;
-    if (!statusOf(path, length, &directory))
-        return unseenFolder();
-    *end = PathEnd{true, false, directory};
     size_t at = 0;
+    if (const WalkedPlace* walked = walkedFolderOn(drive, components, componentsLength)) {
+        length = walked->length;
+        memcpy(path, walked->path, length + 1);
+        directory = walked->status;
+        at = walked->componentsLength;
+    } else {
+        length = driveRootLength(drive);
+        memcpy(path, driveRoot(drive), length + 1);
+        if (!statusOf(path, length, &directory))
+            return unseenFolder();
+        keepFolder(drive, components, 0, path, length, directory);
+    }
+    *end = PathEnd{true, false, directory, directory};
     // The components of the links being followed ("/a/b").
     HostPath pending;
     size_t pendingLength = 0;
@@ -144,7 +243,7 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
                 if (!statusOf(path, length, &directory))
                     return unseenFolder();
             }
-            *end = PathEnd{true, false, directory};
+            *end = PathEnd{true, false, directory, directory};
             continue;
         } else {
             found = Lookup::missing;
@@ -165,7 +264,7 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
                 return found == Lookup::refused ? codeAccessDenied : codePathNotFound;
             if (!appendComponent(path, length, hostPathCapacity, name, nameLength))
                 return codePathNotFound;
-            *end = PathEnd{false, found == Lookup::refused, directory};
+            *end = PathEnd{false, found == Lookup::refused, directory, directory};
             continue;
         }
         if (S_ISLNK(status.st_mode) && (!last || followLast)) {
@@ -183,11 +282,18 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
         }
         if (!last && !S_ISDIR(status.st_mode))
             return codePathNotFound;
+        *end = PathEnd{true, false, status, directory};
         directory = status;
-        *end = PathEnd{true, false, status};
+        if (!last && !fromLink && pendingLength == 0)
+            keepFolder(drive, components, at, path, length, directory);
     }
     if (length == 0)
         memcpy(path, "/", 2);
+    if (end->exists && links == 0 && S_ISREG(end->status.st_mode) && componentsLength <= walkedComponentsCapacity) {
+        keepPlace(walkedFile, drive, components, componentsLength, path, length, end->status);
+        walkedFileEnd = *end;
+        fileWalked = true;
+    }
     return 0;
 }
 

@@ -23,6 +23,13 @@ namespace host {
 uint16_t walkBeneath(int drive, const char* components, size_t length, LastLink lastLink, HostPath hostPath,
                      PathEnd* end);
 
+// The regular file the last walk that reached one found, when its
+// components are these and no link was on its way: its host path and
+// end, as the walk gave them. False otherwise.
+bool walkedFileAt(int drive, const char* components, size_t length, HostPath hostPath, PathEnd* end);
+// Walks go from their drive's root again, every folder looked at afresh.
+void forgetWalkedPlaces();
+
 }
 
 #endif
