@@ -271,7 +271,7 @@ void refuseCurrentDirectory(const char* directory, const char* why)
 void setUpDrives()
 {
     setUpNameLookup();
-    forgetWalkedPlaces();
+    forgetBusyFolders();
     readDriveMap();
     HostPath directory;
     if (getcwd(directory, hostPathCapacity) == nullptr)
@@ -341,14 +341,14 @@ bool logicalPathOf(const char* dosPath, int* driveOf, HostPath logicalPath, size
 
 } // namespace
 
-uint16_t resolveHostPath(const char* dosPath, LastLink lastLink, HostPath hostPath, PathEnd* end)
+uint16_t resolveHostPath(const char* dosPath, LastLink lastLink, HostPath hostPath, PathEnd* end, Walk walk)
 {
     int drive;
     HostPath logicalPath;
     size_t logicalPathLength;
     if (!logicalPathOf(dosPath, &drive, logicalPath, logicalPathLength))
         return codePathNotFound;
-    return walkBeneath(drive, logicalPath, logicalPathLength, lastLink, hostPath, end);
+    return walkBeneath(drive, logicalPath, logicalPathLength, lastLink, hostPath, end, walk);
 }
 
 bool walkedFileFor(const char* dosPath, HostPath hostPath, PathEnd* end)

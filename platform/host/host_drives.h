@@ -62,8 +62,14 @@ uint16_t resolvePath(const char* dosPath, HostPath hostPath);
 // packer may be installed.
 enum class LastLink : uint8_t { keep, follow, followToProgram };
 
+// Whether a walk may go on from the folders walks reached before in this
+// run (host_path_walk.h): only one that looks at a file does; one for a
+// change looks at every folder on the way as it is now.
+enum class Walk : uint8_t { afresh, remembered };
+
 // The same, with what the path ends in.
-uint16_t resolveHostPath(const char* dosPath, LastLink lastLink, HostPath hostPath, PathEnd* end);
+uint16_t resolveHostPath(const char* dosPath, LastLink lastLink, HostPath hostPath, PathEnd* end,
+                         Walk walk = Walk::afresh);
 // The regular file the last walk to one reached, when that walk was of
 // this path and met no link: true with its host path and end, which the
 // caller opens without walking again (and walks, should that fail).

@@ -27,11 +27,11 @@ namespace {
 
 // Resolves the name, refusing one longer than a DOS name may be here. What
 // is created, erased or renamed is a link itself, never what it points to.
-uint16_t hostPathOf(const char* path, LastLink lastLink, HostPath hostPath, PathEnd* end)
+uint16_t hostPathOf(const char* path, LastLink lastLink, HostPath hostPath, PathEnd* end, Walk walk = Walk::afresh)
 {
     if (strlen(path) > targetPathLimit)
         return codePathNotFound;
-    return resolveHostPath(path, lastLink, hostPath, end);
+    return resolveHostPath(path, lastLink, hostPath, end, walk);
 }
 
 // ENOENT below a missing directory is "path not found", as on DOS; a name
@@ -90,11 +90,10 @@ uint16_t regularOrRefused(int descriptor, int flags)
 }
 
 // What the run's own change leaves known of its folders (done as the
-// call gave it, errno kept): a change that failed says that others may be
-// at work, and every folder is looked at afresh. An entry made or erased
-// is filed as such, and walks start from the root again: the folders
-// where the run makes changes (the output folder, its turn) are where
-// others work too, and a walk there is to see them as they are now.
+// call gave it, errno kept): an entry made or erased is filed as such,
+// and the folder is busy from then on (host_path_walk.h); a change that
+// failed says that others may be at work, and every folder is looked at
+// afresh.
 int changed(int done)
 {
     if (done != 0) {
@@ -107,23 +106,24 @@ int changed(int done)
 
 int erased(int done, const PathEnd& end, const char* hostPath)
 {
-    if (done == 0) {
+    noteBusyFolder(end.folder);
+    if (done == 0)
         noteEntryErased(end.folder, hostPath);
-        forgetWalkedPlaces();
-    }
     return changed(done);
 }
 
 void noteMade(const PathEnd& end, const char* hostPath)
 {
+    noteBusyFolder(end.folder);
     noteEntryMade(end.folder, hostPath);
-    forgetWalkedPlaces();
 }
 
 int made(int done, const PathEnd& end, const char* hostPath)
 {
     if (done == 0)
         noteMade(end, hostPath);
+    else
+        noteBusyFolder(end.folder);
     return changed(done);
 }
 
@@ -136,6 +136,8 @@ uint16_t openResolved(char* hostPath, const PathEnd& pathEnd, int flags, DosHand
     int descriptor = openBeneath(hostPath, flags | O_NONBLOCK | O_NOCTTY, 0666);
     // A name taken by another since it was looked up says that the run's
     // view of its folders is out of date.
+    if (descriptor < 0 && (flags & O_CREAT) != 0)
+        noteBusyFolder(pathEnd.folder);
     if (descriptor < 0 && errno == EEXIST)
         forgetFolders();
     else if (descriptor >= 0 && (flags & O_CREAT) != 0)
@@ -240,18 +242,23 @@ uint16_t dosOpenForReading(const char* path, DosHandle* handle)
     HostPath hostPath;
     PathEnd pathEnd;
     // A file just looked at (its attributes asked, as a search does) is
-    // opened where the walk found it; should that fail, it is walked to
-    // afresh.
-    if (strlen(path) <= targetPathLimit && walkedFileFor(path, hostPath, &pathEnd)) {
-        if (openResolved(hostPath, pathEnd, O_RDONLY, handle) == 0)
-            return 0;
+    // opened where the walk found it, else walked to from the folders
+    // walked to before; should the open fail, it is walked to afresh.
+    if (strlen(path) <= targetPathLimit && walkedFileFor(path, hostPath, &pathEnd) &&
+        openResolved(hostPath, pathEnd, O_RDONLY, handle) == 0)
+        return 0;
+    const Walk walks[] = {Walk::remembered, Walk::afresh};
+    for (Walk walk : walks) {
+        if (uint16_t code = hostPathOf(path, LastLink::follow, hostPath, &pathEnd, walk))
+            return code;
+        if (!pathEnd.exists)
+            return notThere(pathEnd);
+        uint16_t code = openResolved(hostPath, pathEnd, O_RDONLY, handle);
+        if (code == 0 || walk == Walk::afresh)
+            return code;
         forgetWalkedPlaces();
     }
-    if (uint16_t code = hostPathOf(path, LastLink::follow, hostPath, &pathEnd))
-        return code;
-    if (!pathEnd.exists)
-        return notThere(pathEnd);
-    return openResolved(hostPath, pathEnd, O_RDONLY, handle);
+    return codeFileNotFound;
 }
 
 uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count)
@@ -379,7 +386,7 @@ uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
         return injected;
     HostPath hostPath;
     PathEnd pathEnd;
-    if (uint16_t code = hostPathOf(path, LastLink::followToProgram, hostPath, &pathEnd))
+    if (uint16_t code = hostPathOf(path, LastLink::followToProgram, hostPath, &pathEnd, Walk::remembered))
         return code;
     if (!pathEnd.exists)
         return notThere(pathEnd);

@@ -582,7 +582,7 @@ void closeOwnDirectory(int descriptor)
 }
 
 Lookup appendEntry(HostPath path, size_t& length, const struct stat& directory, const char* name, size_t nameLength,
-                   struct stat* status)
+                   struct stat* status, bool settled)
 {
     // No entry's name is longer.
     if (nameLength > NAME_MAX)
@@ -601,7 +601,7 @@ Lookup appendEntry(HostPath path, size_t& length, const struct stat& directory, 
         // looked for again.
         EntryName entry;
         Lookup found;
-        if (knownEntry(path, length, *known, name, nameLength, status, entry, &found)) {
+        if (settled && knownEntry(path, length, *known, name, nameLength, status, entry, &found)) {
             if (found == Lookup::found)
                 bind(folder, name, entry, nameLength);
             return found;

@@ -119,6 +119,28 @@ WalkedPlace walkedFile;
 PathEnd walkedFileEnd;
 bool fileWalked;
 
+// The folders where the run has made or tried a change: where it works,
+// others may be at work too (the output folder and its turn, above all),
+// and a walk through them looks at each folder afresh, as things are now.
+const size_t busyCapacity = 64;
+struct FolderIdentity {
+    dev_t device;
+    ino_t inode;
+};
+FolderIdentity busyFolders[busyCapacity];
+size_t busyCount;
+
+bool isBusy(const struct stat& folder)
+{
+    if (busyCount > busyCapacity)
+        return true;
+    for (size_t i = 0; i < busyCount; ++i) {
+        if (busyFolders[i].device == folder.st_dev && busyFolders[i].inode == folder.st_ino)
+            return true;
+    }
+    return false;
+}
+
 bool sameComponents(const WalkedPlace& place, int drive, const char* components, size_t length)
 {
     return place.drive == drive && place.componentsLength == length &&
@@ -174,6 +196,23 @@ void forgetWalkedPlaces()
     fileWalked = false;
 }
 
+void noteBusyFolder(const struct stat& folder)
+{
+    forgetWalkedPlaces();
+    if (isBusy(folder))
+        return;
+    // With no room left, every folder counts as busy.
+    if (busyCount < busyCapacity)
+        busyFolders[busyCount] = FolderIdentity{folder.st_dev, folder.st_ino};
+    ++busyCount;
+}
+
+void forgetBusyFolders()
+{
+    busyCount = 0;
+    forgetWalkedPlaces();
+}
+
 bool walkedFileAt(int drive, const char* components, size_t length, HostPath path, PathEnd* end)
 {
     if (!fileWalked || !sameComponents(walkedFile, drive, components, length))
@@ -184,7 +223,7 @@ bool walkedFileAt(int drive, const char* components, size_t length, HostPath pat
 }
 
 uint16_t walkBeneath(int drive, const char* components, size_t componentsLength, LastLink lastLink, HostPath path,
-                     PathEnd* end)
+                     PathEnd* end, Walk walk)
 {
     bool followLast = lastLink != LastLink::keep;
     const char* dosName = nullptr;
@@ -192,7 +231,11 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
     size_t length;
     struct stat directory;
     size_t at = 0;
-    if (const WalkedPlace* walked = walkedFolderOn(drive, components, componentsLength)) {
+    // Whether the walk has gone through a link or a busy folder: what it
+    // reaches from there on is not kept.
+    bool keeps = walk == Walk::remembered;
+    const WalkedPlace* walked = keeps ? walkedFolderOn(drive, components, componentsLength) : nullptr;
+    if (walked != nullptr) {
         length = walked->length;
         memcpy(path, walked->path, length + 1);
         directory = walked->status;
@@ -202,7 +245,9 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
         memcpy(path, driveRoot(drive), length + 1);
         if (!statusOf(path, length, &directory))
             return unseenFolder();
-        keepFolder(drive, components, 0, path, length, directory);
+        keeps = keeps && !isBusy(directory);
+        if (keeps)
+            keepFolder(drive, components, 0, path, length, directory);
     }
     *end = PathEnd{true, false, directory, directory};
     // The components of the links being followed ("/a/b").
@@ -233,7 +278,7 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
         struct stat status;
         Lookup found;
         if (!fromLink) {
-            found = appendEntry(path, length, directory, name, nameLength, &status);
+            found = appendEntry(path, length, directory, name, nameLength, &status, !isBusy(directory));
         } else if (isDots(name, nameLength, 1) || isDots(name, nameLength, 2)) {
             // A link's target names host entries, "." and ".." among them.
             if (nameLength == 2) {
@@ -284,12 +329,14 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
             return codePathNotFound;
         *end = PathEnd{true, false, status, directory};
         directory = status;
-        if (!last && !fromLink && pendingLength == 0)
+        keeps = keeps && links == 0 && !isBusy(directory);
+        if (!last && keeps)
             keepFolder(drive, components, at, path, length, directory);
     }
     if (length == 0)
         memcpy(path, "/", 2);
-    if (end->exists && links == 0 && S_ISREG(end->status.st_mode) && componentsLength <= walkedComponentsCapacity) {
+    if (end->exists && keeps && links == 0 && S_ISREG(end->status.st_mode) &&
+        componentsLength <= walkedComponentsCapacity) {
         keepPlace(walkedFile, drive, components, componentsLength, path, length, end->status);
         walkedFileEnd = *end;
         fileWalked = true;

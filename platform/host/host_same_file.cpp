@@ -18,7 +18,7 @@ uint16_t fileStatus(const char* path, HostPath hostPath, struct stat* status, bo
 {
     *found = false;
     PathEnd end;
-    uint16_t code = resolveHostPath(path, LastLink::follow, hostPath, &end);
+    uint16_t code = resolveHostPath(path, LastLink::follow, hostPath, &end, Walk::remembered);
     if (code == codeFileNotFound || code == codePathNotFound)
         return 0;
     // What the walk found missing is not asked about again.

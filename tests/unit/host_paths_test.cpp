@@ -2,6 +2,7 @@
 // link followed on the way.
 #include "seam/dos.h"
 #include "seam/dos_codes.h"
+#include "seam/target.h"
 #include "host_beneath.h"
 #include "host_drives.h"
 #include "scratch_folder.h"
@@ -263,4 +264,78 @@ TEST(RenameAndReplace, TakeOnlyThePlaceTheyMay)
     }
 }
 
+}
+
+namespace {
+
+uint16_t attributesOf(const char* dosPath)
+{
+    uint8_t attributes;
+    return dosFileAttributes(dosPath, &attributes);
+}
+
+// Fills a folder past its first block, so that a few names' cases are
+// tried there before it is listed.
+void crowd(const ScratchFolder& folder)
+{
+    for (int i = 0; i < 300; ++i)
+        folder.write("OTHER" + std::to_string(i) + ".DAT", "");
+}
+
+} // namespace
+
+// What a run learns of a folder's names (from a listing, or from the
+// tries of a name's cases) answers its later lookups there: the run's own
+// changes are filed, and a wait forgets it, for others change folders too.
+TEST(NameLookup, WhatTheRunKnowsOfAFolderFollowsItsOwnChanges)
+{
+    struct {
+        const char* what;
+        bool crowded;
+        const char* other; // a second name beside "a.txt", or null
+        uint16_t (*change)();
+        const char* looked;
+        uint16_t code;
+    } cases[] = {
+        {"made", false, nullptr, [] { DosHandle h; uint16_t c = dosCreateNew("C:\\made.txt", &h); dosClose(h); return c; },
+         "C:\\MADE.TXT", 0},
+        {"made where its cases were tried", true, nullptr,
+         [] { DosHandle h; uint16_t c = dosCreate("C:\\made.txt", &h); dosClose(h); return c; }, "C:\\MADE.TXT", 0},
+        {"renamed", false, nullptr, [] { return dosRename("C:\\a.txt", "C:\\moved.txt"); }, "C:\\MOVED.TXT", 0},
+        {"renamed away", false, nullptr, [] { return dosRename("C:\\a.txt", "C:\\moved.txt"); }, "C:\\A.TXT",
+         codeFileNotFound},
+        {"a folder made", false, nullptr, [] { return dosMakeDirectory("C:\\made"); }, "C:\\MADE", 0},
+        {"one of two erased", false, "A.TXT", [] { return dosDelete("C:\\A.TXT"); }, "C:\\A.tXt", 0},
+        {"erased", false, nullptr, [] { return dosDelete("C:\\a.txt"); }, "C:\\A.TXT", codeFileNotFound},
+    };
+    for (auto& c : cases) {
+        ScratchFolder folder;
+        folder.write("a.txt", "a");
+        if (c.other != nullptr)
+            folder.write(c.other, "other");
+        if (c.crowded)
+            crowd(folder);
+        // A name in no case there: the folder is listed, or the name's
+        // cases tried and found missing.
+        EXPECT_EQ(attributesOf("C:\\MADE.TXT"), codeFileNotFound) << c.what;
+        EXPECT_EQ(attributesOf("C:\\A.TXT"), 0) << c.what;
+        ASSERT_EQ(c.change(), 0) << c.what;
+        EXPECT_EQ(attributesOf(c.looked), c.code) << c.what;
+    }
+}
+
+TEST(NameLookup, AWaitSeesWhatOthersMade)
+{
+    for (bool crowded : {false, true}) {
+        ScratchFolder folder;
+        if (crowded)
+            crowd(folder);
+        EXPECT_EQ(attributesOf("C:\\MADE.TXT"), codeFileNotFound);
+        folder.write("made.txt", "by another");
+        EXPECT_TRUE(dosPauseForTurn());
+        EXPECT_EQ(attributesOf("C:\\MADE.TXT"), 0) << crowded;
+        DosHandle handle;
+        ASSERT_EQ(dosOpenForReading("C:\\MADE.TXT", &handle), 0);
+        EXPECT_EQ(dosClose(handle), 0);
+    }
 }
