@@ -487,6 +487,12 @@ bool knownEntry(HostPath path, size_t& length, const Folder& folder, const char*
     return true;
 }
 
+bool knownMissing(const Folder& folder, const char* name, size_t nameLength)
+{
+    NameSlot& slot = slotFor(nameIndex, folder.facts, name, nameLength);
+    return slot.folder != 0 && slot.entries == Entries::none;
+}
+
 // The last component of a host path, which names an entry of its folder.
 const char* entryOf(const char* hostPath, size_t* length)
 {
@@ -621,7 +627,8 @@ Lookup appendEntry(HostPath path, size_t& length, const struct stat& directory, 
         entry = matched;
         if (memcmp(matched, name, nameLength) != 0)
             found = tryEntry(path, length, matched, nameLength, status);
-        if (found == Lookup::missing)
+        // Found in no case before, its other cases are not tried again.
+        if (found == Lookup::missing && !(known != nullptr && knownMissing(*known, name, nameLength)))
             found = firstMatch(path, length, known, directory, name, nameLength, status, matched);
     }
     if (found == Lookup::found)
