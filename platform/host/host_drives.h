@@ -74,9 +74,9 @@ uint16_t resolveHostPath(const char* dosPath, LastLink lastLink, HostPath hostPa
 // this path and met no link: true with its host path and end, which the
 // caller opens without walking again (and walks, should that fail).
 bool walkedFileFor(const char* dosPath, HostPath hostPath, PathEnd* end);
-// Every folder is looked at afresh: after others may have changed them
-// (the run waited or ran another program) or the run erased or renamed
-// an entry, which a path walked before may lead through.
+// Every folder is looked at afresh, and what the run knew of their names
+// forgotten: others may have changed them (the run waited, ran another
+// program, or a change of its own failed).
 void forgetFolders();
 
 // The drive whose directory holds a canonical host path, the longest match

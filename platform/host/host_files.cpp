@@ -134,14 +134,8 @@ int made(int done, const PathEnd& end, const char* hostPath)
 uint16_t openResolved(char* hostPath, const PathEnd& pathEnd, int flags, DosHandle* handle)
 {
     int descriptor = openBeneath(hostPath, flags | O_NONBLOCK | O_NOCTTY, 0666);
-    // A name taken by another since it was looked up says that the run's
-    // view of its folders is out of date.
-    if (descriptor < 0 && (flags & O_CREAT) != 0)
-        noteBusyFolder(pathEnd.folder);
-    if (descriptor < 0 && errno == EEXIST)
-        forgetFolders();
-    else if (descriptor >= 0 && (flags & O_CREAT) != 0)
-        noteMade(pathEnd, hostPath);
+    if ((flags & O_CREAT) != 0)
+        (void)made(descriptor < 0 ? -1 : 0, pathEnd, hostPath);
     // Only what is no file gives ENXIO here: a socket, a FIFO with nobody
     // reading it, a device that is not there.
     if (descriptor < 0 && errno == ENXIO)

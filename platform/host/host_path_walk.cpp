@@ -96,8 +96,9 @@ bool isProgram(const char* name, size_t length, const char* path)
 // status: a walk into a folder reached before goes on from there instead
 // of looking at each folder on the way again. The components compare
 // case-blind, for within a run a name stands for the entry it was first
-// found as. An entry erased or renamed by the run, or a change by others
-// that the run may not see (host_name_lookup.h), forgets them all.
+// found as. Only walks that look at a file use them (host_drives.h); a
+// folder becoming busy, or a change by others that the run may not see
+// (forgetFolders), forgets them all.
 const size_t walkedComponentsCapacity = 512;
 
 struct WalkedPlace {
