@@ -10,6 +10,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -322,6 +323,36 @@ TEST(NameLookup, WhatTheRunKnowsOfAFolderFollowsItsOwnChanges)
         ASSERT_EQ(c.change(), 0) << c.what;
         EXPECT_EQ(attributesOf(c.looked), c.code) << c.what;
     }
+}
+
+TEST(NameLookup, WhatAChildProgramMadeIsSeen)
+{
+    ScratchFolder folder;
+    std::filesystem::copy_file("/usr/bin/touch", folder.path() + "/TOUCH.EXE");
+    EXPECT_EQ(attributesOf("C:\\MADE.TXT"), codeFileNotFound);
+    const char text[] = " made.txt";
+    uint8_t tail[sizeof text + 1] = {static_cast<uint8_t>(sizeof text - 1)};
+    memcpy(tail + 1, text, sizeof text - 1);
+    tail[sizeof text] = '\r';
+    ASSERT_EQ(dosExecute("C:\\TOUCH.EXE", tail, nullptr, nullptr), 0);
+    ASSERT_TRUE(std::filesystem::exists(folder.path() + "/made.txt"));
+    EXPECT_EQ(attributesOf("C:\\MADE.TXT"), 0);
+}
+
+// A folder swapped for a link by another after a walk went through it:
+// what the run makes there goes where the link leads now.
+TEST(NameLookup, AChangeWalksToTheFolderAsItIsNow)
+{
+    ScratchFolder folder;
+    folder.write("OUT/OLD.TXT", "old");
+    folder.makeDirectory("ELSEWHERE");
+    EXPECT_EQ(attributesOf("C:\\OUT\\OLD.TXT"), 0);
+    std::filesystem::rename(folder.path() + "/OUT", folder.path() + "/OUT.REAL");
+    std::filesystem::create_directory_symlink("ELSEWHERE", folder.path() + "/OUT");
+    DosHandle handle;
+    ASSERT_EQ(dosCreate("C:\\OUT\\NEW.TXT", &handle), 0);
+    EXPECT_EQ(dosClose(handle), 0);
+    EXPECT_TRUE(std::filesystem::exists(folder.path() + "/ELSEWHERE/NEW.TXT"));
 }
 
 TEST(NameLookup, AWaitSeesWhatOthersMade)
