@@ -493,34 +493,37 @@ bool knownMissing(const Folder& folder, const char* name, size_t nameLength)
     return slot.folder != 0 && slot.entries == Entries::none;
 }
 
-// The last component of a host path, which names an entry of its folder.
-const char* entryOf(const char* hostPath, size_t* length)
+// The slot for the last component of a host path (its entry, into
+// *entry and *length) in what the run knows of its folder (into *folder,
+// by the folder's status), or its free slot; null when the run knows
+// nothing of the folder.
+NameSlot* factOfEntry(const struct stat& directory, const char* hostPath, Folder** folder, const char** entry,
+                      size_t* length)
 {
     const char* separator = strrchr(hostPath, '/');
-    const char* entry = separator == nullptr ? hostPath : separator + 1;
-    *length = strlen(entry);
-    return entry;
-}
-
-Folder* folderWith(dev_t device, ino_t inode)
-{
-    for (uint32_t i = 0; i < folderCount; ++i) {
-        if (folders[i].device == device && folders[i].inode == inode)
-            return &folders[i];
+    *entry = separator == nullptr ? hostPath : separator + 1;
+    *length = strlen(*entry);
+    *folder = nullptr;
+    for (uint32_t i = 0; i < folderCount && *folder == nullptr; ++i) {
+        if (folders[i].device == directory.st_dev && folders[i].inode == directory.st_ino)
+            *folder = &folders[i];
     }
-    return nullptr;
+    if (*folder == nullptr || *length > NAME_MAX)
+        return nullptr;
+    return &slotFor(nameIndex, (*folder)->facts, *entry, *length);
 }
 
 } // namespace
 
 void noteEntryMade(const struct stat& directory, const char* hostPath)
 {
-    Folder* folder = folderWith(directory.st_dev, directory.st_ino);
+    Folder* folder;
+    const char* entry;
     size_t length;
-    const char* entry = entryOf(hostPath, &length);
-    if (folder == nullptr || length > NAME_MAX)
+    NameSlot* found = factOfEntry(directory, hostPath, &folder, &entry, &length);
+    if (found == nullptr)
         return;
-    NameSlot& slot = slotFor(nameIndex, folder->facts, entry, length);
+    NameSlot& slot = *found;
     if (slot.folder == 0) {
         // A listed folder now holds one more name; one not listed is no
         // better known than before.
@@ -541,12 +544,13 @@ void noteEntryMade(const struct stat& directory, const char* hostPath)
 
 void noteEntryErased(const struct stat& directory, const char* hostPath)
 {
-    Folder* folder = folderWith(directory.st_dev, directory.st_ino);
+    Folder* folder;
+    const char* entry;
     size_t length;
-    const char* entry = entryOf(hostPath, &length);
-    if (folder == nullptr || length > NAME_MAX)
+    NameSlot* found = factOfEntry(directory, hostPath, &folder, &entry, &length);
+    if (found == nullptr)
         return;
-    NameSlot& slot = slotFor(nameIndex, folder->facts, entry, length);
+    NameSlot& slot = *found;
     if (slot.folder == 0 || slot.entries == Entries::none)
         return;
     // Of several, which is first now is not known without a listing.
