@@ -64,8 +64,9 @@ enum class LastLink : uint8_t { keep, follow, followToProgram };
 
 // Whether a walk may go on from the folders walks reached before in this
 // run (host_path_walk.h): only one that looks at a file does; one for a
-// change looks at every folder on the way as it is now.
-enum class Walk : uint8_t { afresh, remembered };
+// change looks at every folder on the way as it is now, and makes the
+// folder it changes busy.
+enum class Walk : uint8_t { afresh, remembered, change };
 
 // The same, with what the path ends in.
 uint16_t resolveHostPath(const char* dosPath, LastLink lastLink, HostPath hostPath, PathEnd* end,

@@ -181,9 +181,9 @@ struct RenameEnds {
 // 0 when both resolve and the file to rename exists.
 uint16_t resolveRenameEnds(const char* from, const char* to, RenameEnds& ends)
 {
-    if (uint16_t code = hostPathOf(from, LastLink::keep, ends.from, &ends.fromEnd))
+    if (uint16_t code = hostPathOf(from, LastLink::keep, ends.from, &ends.fromEnd, Walk::change))
         return code;
-    if (uint16_t code = hostPathOf(to, LastLink::keep, ends.to, &ends.toEnd))
+    if (uint16_t code = hostPathOf(to, LastLink::keep, ends.to, &ends.toEnd, Walk::change))
         return code;
     if (!ends.fromEnd.exists)
         return notThere(ends.fromEnd);
@@ -215,7 +215,7 @@ uint16_t dosCreate(const char* path, DosHandle* handle)
     for (uint8_t attempt = 0; attempt < createAttempts; ++attempt) {
         HostPath hostPath;
         PathEnd pathEnd;
-        if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
+        if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd, Walk::change))
             return code;
         if (uint16_t code = clearForCreate(hostPath, pathEnd))
             return code;
@@ -315,7 +315,7 @@ uint16_t dosDelete(const char* path)
         return injected;
     HostPath hostPath;
     PathEnd pathEnd;
-    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
+    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd, Walk::change))
         return code;
     if (!pathEnd.exists)
         return notThere(pathEnd);
@@ -425,7 +425,7 @@ uint16_t dosCreateNew(const char* path, DosHandle* handle)
         return injected;
     HostPath hostPath;
     PathEnd pathEnd;
-    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
+    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd, Walk::change))
         return code;
     return openResolved(hostPath, pathEnd, O_WRONLY | O_CREAT | O_EXCL, handle);
 }
@@ -456,7 +456,7 @@ uint16_t dosMakeDirectory(const char* path)
         return injected;
     HostPath hostPath;
     PathEnd pathEnd;
-    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
+    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd, Walk::change))
         return code;
     if (made(makeDirectoryBeneath(hostPath), pathEnd, hostPath) == 0)
         return 0;
@@ -470,7 +470,7 @@ uint16_t dosRemoveDirectory(const char* path)
         return injected;
     HostPath hostPath;
     PathEnd pathEnd;
-    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
+    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd, Walk::change))
         return code;
     if (!pathEnd.exists)
         return notThere(pathEnd);

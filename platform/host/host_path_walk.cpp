@@ -142,6 +142,58 @@ bool isBusy(const struct stat& folder)
     return false;
 }
 
+// The folders where the run has made or tried a change, by their DOS
+// components as well: a folder swapped for another under the same name
+// (a link put in its place) is as busy as the one it replaced.
+const size_t busyPathCapacity = 16;
+struct BusyPath {
+    int drive;
+    size_t length;
+    char components[walkedComponentsCapacity];
+};
+BusyPath busyPaths[busyPathCapacity];
+size_t busyPathCount;
+
+// Whether the first length bytes of the components lead to or through a
+// busy folder.
+bool onBusyPath(int drive, const char* components, size_t length)
+{
+    if (busyPathCount > busyPathCapacity)
+        return true;
+    for (size_t i = 0; i < busyPathCount; ++i) {
+        const BusyPath& busy = busyPaths[i];
+        if (busy.drive == drive && busy.length <= length && (busy.length == length || components[busy.length] == '/') &&
+            sameIgnoringCase(TextSpan{busy.components, static_cast<uint16_t>(busy.length)},
+                             TextSpan{components, static_cast<uint16_t>(busy.length)}))
+            return true;
+    }
+    return false;
+}
+
+// The folder of the last component of a walk made for a change is busy.
+void noteBusyPath(int drive, const char* components, size_t length)
+{
+    while (length > 0 && components[length - 1] == '/')
+        --length;
+    while (length > 0 && components[length - 1] != '/')
+        --length;
+    while (length > 0 && components[length - 1] == '/')
+        --length;
+    forgetWalkedPlaces();
+    if (onBusyPath(drive, components, length))
+        return;
+    // With no room left, or a path too long to keep, every folder is busy.
+    if (busyPathCount < busyPathCapacity && length <= walkedComponentsCapacity) {
+        BusyPath& busy = busyPaths[busyPathCount];
+        busy.drive = drive;
+        busy.length = length;
+        memcpy(busy.components, components, length);
+    } else {
+        busyPathCount = busyPathCapacity;
+    }
+    ++busyPathCount;
+}
+
 bool sameComponents(const WalkedPlace& place, int drive, const char* components, size_t length)
 {
     return place.drive == drive && place.componentsLength == length &&
@@ -211,6 +263,7 @@ void noteBusyFolder(const struct stat& folder)
 void forgetBusyFolders()
 {
     busyCount = 0;
+    busyPathCount = 0;
     forgetWalkedPlaces();
 }
 
@@ -234,6 +287,8 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
     size_t at = 0;
     // Whether the walk has gone through a link or a busy folder: what it
     // reaches from there on is not kept.
+    if (walk == Walk::change)
+        noteBusyPath(drive, components, componentsLength);
     bool keeps = walk == Walk::remembered;
     const WalkedPlace* walked = keeps ? walkedFolderOn(drive, components, componentsLength) : nullptr;
     if (walked != nullptr) {
@@ -246,7 +301,7 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
         memcpy(path, driveRoot(drive), length + 1);
         if (!statusOf(path, length, &directory))
             return unseenFolder();
-        keeps = keeps && !isBusy(directory);
+        keeps = keeps && !isBusy(directory) && !onBusyPath(drive, components, 0);
         if (keeps)
             keepFolder(drive, components, 0, path, length, directory);
     }
@@ -279,7 +334,8 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
         struct stat status;
         Lookup found;
         if (!fromLink) {
-            found = appendEntry(path, length, directory, name, nameLength, &status, !isBusy(directory));
+            found = appendEntry(path, length, directory, name, nameLength, &status,
+                                !isBusy(directory) && !onBusyPath(drive, components, name - components));
         } else if (isDots(name, nameLength, 1) || isDots(name, nameLength, 2)) {
             // A link's target names host entries, "." and ".." among them.
             if (nameLength == 2) {
@@ -330,7 +386,7 @@ uint16_t walkBeneath(int drive, const char* components, size_t componentsLength,
             return codePathNotFound;
         *end = PathEnd{true, false, status, directory};
         directory = status;
-        keeps = keeps && links == 0 && !isBusy(directory);
+        keeps = keeps && links == 0 && !isBusy(directory) && !onBusyPath(drive, components, at);
         if (!last && keeps)
             keepFolder(drive, components, at, path, length, directory);
     }
