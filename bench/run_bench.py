@@ -48,7 +48,7 @@ CROWDED_COUNT = 10
 CROWDED_RUNS = 21
 SHAPES = ("short", "lf", "long", "mix")
 SHAPE_CASE = (40, 1 * MIB)
-SCRIPT_SHAPES = ("usual", "short", "reply")
+SCRIPT_SHAPES = ("usual", "short")
 SHORT_LINE_LIMIT = 60
 LONG_LINE_LENGTHS = (1000, 8000)
 LINE_CAPACITY = 255
@@ -113,10 +113,6 @@ def long_message_line(rng):
 
 def shaped_line(rng, shape):
     """One line of the shape, with its end."""
-    if shape == "reply":
-        if rng.random() < 0.5:
-            return b"R: " + b" ".join(rng.choices(WORDS, k=rng.randint(1, 12))) + b"\r\n"
-        return message_line(rng) + b"\r\n"
     if shape == "short":
         return short_message_line(rng) + b"\r\n"
     if shape == "lf":
@@ -180,15 +176,13 @@ def message_path(root, number):
 
 
 class Store:
-    """A drive C: holding init.srv, MSG/mailN/ and OUT/ for one message size:
-    the usual numbers, or those given with the indexes that have no message."""
+    """A drive C: holding init.srv, MSG/mailN/ and OUT/ for one message size."""
 
-    def __init__(self, root, size, shape="usual", numbers=None, missing=None):
+    def __init__(self, root, size, shape="usual"):
         self.root = root
         self.size = size
         self.shape = shape
-        self.numbers = numbers or requested_numbers()
-        self.is_missing = missing or is_missing
+        self.numbers = requested_numbers()
         os.makedirs(os.path.join(root, "OUT"), exist_ok=True)
         for digit in "0123456789":
             os.makedirs(os.path.join(root, "MSG", "mail" + digit), exist_ok=True)
@@ -197,14 +191,13 @@ class Store:
         pool = line_pool(size, shape)
         rng = random.Random(size + 1)
         for index, number in enumerate(self.numbers):
-            # A number asked for twice names one message.
-            if self.is_missing(index) or os.path.exists(message_path(root, number)):
+            if is_missing(index):
                 continue
             with open(message_path(root, number), "wb") as f:
                 f.write(message_bytes(pool, rng, size))
 
     def present(self, count):
-        return [message_path(self.root, n) for i, n in enumerate(self.numbers[:count]) if not self.is_missing(i)]
+        return [message_path(self.root, n) for i, n in enumerate(self.numbers[:count]) if not is_missing(i)]
 
     def write_request(self, count):
         path = os.path.join(self.root, "REQUEST.TXT")
@@ -379,7 +372,7 @@ def model_report(store, count):
     parts = []
     for index, number in enumerate(store.numbers[:count]):
         six = padded(number)
-        if store.is_missing(index):
+        if is_missing(index):
             parts.append(b"Viesti\x84 %s ei l\x94ydy !\r\n" % six.encode())
             continue
         with open(message_path(store.root, number), "rb") as f:
@@ -664,160 +657,6 @@ def dos_copy(options):
             store.remove()
 
 
-# The request's own cost against cat: 100 numbers over messages of 4 KiB
-# of every shape, and 10 over 4 MiB. A number line holds 255 characters,
-# so 100 numbers are the 56 of two digits from 10 and 44 of one digit
-# (each message of one digit asked for four or five times): 66 messages.
-COST_SHAPES = ("usual", "short", "long", "lf", "reply")
-COST_SMALL = (100, 4 * KIB, 1.3, 21)
-COST_LARGE = (10, 4 * MIB, 1.1, 7)
-# System calls: 50 numbers that all have messages, 50 that have none, and
-# a request of no numbers, whose calls the other two's are counted beyond;
-# every folder (the INIT.SRV folder, each mail folder, OUT) holding a
-# number of other files, the mail folders at most 10,000 each.
-CALL_COUNT = 50
-CALL_OTHERS = (100, 10000, 100000)
-CALL_MAIL_OTHERS = 10000
-CALL_TARGETS = (8, 4)
-
-
-def hundred_numbers():
-    rng = random.Random(100)
-    numbers = [str(10 + i) for i in range(56)] + [str(i % 10) for i in range(44)]
-    rng.shuffle(numbers)
-    return numbers
-
-
-def never_missing(index):
-    return False
-
-
-def request_against_cat(options):
-    """The program's wall time over cat's for each shape, one run of each in turn."""
-    print("the request against cat (one run of each in turn, medians; target program/cat):")
-    runs = options.runs
-    store = Store(os.path.join(options.scratch, "cost-none"), 4 * KIB)
-    empty, nothing = [], []
-    for _ in range(COST_SMALL[3]):
-        nothing.append(run_once([shutil.which("cat"), os.devnull], store.root, {}))
-        empty.append(run_once([options.reqsrv, write_numbers(store, b"")], store.root, environment(store)))
-    store.remove()
-    print("  a request of no numbers %s ms, cat of no file %s ms" % (ms(Timing(empty).wall), ms(Timing(nothing).wall)))
-    try:
-        for count, size, target, case_runs in (COST_SMALL, COST_LARGE):
-            options.runs = case_runs
-            for shape in COST_SHAPES if size == COST_SMALL[1] else ("usual",):
-                root = os.path.join(options.scratch, "cost-%s-%d" % (shape, size))
-                numbers = hundred_numbers() if count == COST_SMALL[0] else None
-                store = Store(root, size, shape, numbers, never_missing if numbers else None)
-                check_report(store, count, options)
-                floor_run(store, count)  # warms the page cache
-                floor, program, baseline = measure_side_by_side(options, store, count)
-                ratio = program.wall / floor.wall
-                line = "  %3d x %-6s %-6s program %7s ms  cat %7s ms  %5.2f x  <= %.1f -> %s" % (
-                    count, size_name(size), shape, ms(program.wall), ms(floor.wall), ratio, target,
-                    "met" if ratio <= target else "NOT met")
-                if baseline:
-                    line += "   (baseline %.2f x)" % (baseline.wall / floor.wall)
-                print(line, flush=True)
-                store.remove()
-    finally:
-        options.runs = runs
-
-
-CALL_RUNS = 7
-
-
-def write_numbers(store, request_line):
-    with open(os.path.join(store.root, "REQUEST.TXT"), "wb") as f:
-        f.write(b"Matti Meik\x84l\x84inen <@" + TAG.encode() + b" (Helsinki)\r\n" + request_line + b"\r\n")
-    store.clear_output()
-    return "REQUEST.TXT"
-
-
-def counted_calls(options, store, program, request_line):
-    """The system calls of one run (strace -f -c) and the median wall time
-    of CALL_RUNS runs without strace."""
-    out = os.path.join(options.scratch, "calls.out")
-    subprocess.run([shutil.which("strace"), "-f", "-qq", "-c", "-o", out, program, write_numbers(store, request_line)],
-                   cwd=store.root, env=environment(store), capture_output=True, check=True)
-    with open(out) as f:
-        total = [line.split() for line in f if line.rstrip().endswith("total")]
-    walls = [run_once([program, write_numbers(store, request_line)], store.root, environment(store))[0]
-             for _ in range(CALL_RUNS)]
-    store.clear_output()
-    return int(total[-1][3]), statistics.median(walls)
-
-
-def call_store(options, others):
-    numbers = [str(1000 + i) for i in range(CALL_COUNT)] + [str(2000 + i) for i in range(CALL_COUNT)]
-    store = Store(os.path.join(options.scratch, "calls-%d" % others), 4 * KIB, numbers=numbers,
-                  missing=lambda index: index >= CALL_COUNT)
-    mail_others = min(others, CALL_MAIL_OTHERS)
-    for index in range(others):
-        open(os.path.join(store.root, "F%06d.DAT" % index), "wb").close()
-        open(os.path.join(store.root, "OUT", "!-U%05d.zip" % index), "wb").close()
-    for index in range(mail_others * 10):
-        # Other messages, each in the folder of its last digit.
-        open(message_path(store.root, str(100000 + index)), "wb").close()
-    return store
-
-
-def archive_lookups(options, store, packer_dir):
-    """How many calls of each process name the archive (any case), and
-    how many of them looked for a name that is not there."""
-    out = os.path.join(options.scratch, "names.out")
-    subprocess.run([shutil.which("strace"), "-f", "-qq", "-o", out, "-e", "trace=%file", options.reqsrv,
-                    write_numbers(store, store.numbers[0].encode())],
-                   cwd=store.root, env=environment(store, packer_dir), capture_output=True, check=True)
-    store.clear_output()
-    named = re.compile(r"!-%s\.zip\b" % TAG, re.IGNORECASE)
-    calls = {}
-    with open(out) as f:
-        for line in f:
-            if named.search(line):
-                pid = line.split()[0]
-                looked, missing = calls.get(pid, (0, 0))
-                calls[pid] = (looked + 1, missing + ("ENOENT" in line))
-    return list(calls.values())
-
-
-def system_calls(options):
-    """System calls per message found and per message missing, over folders
-    of few and of many files, and the archive's name with the packer."""
-    if shutil.which("strace") is None:
-        print("system calls: not counted (apt-get install strace)")
-        return
-    print("system calls a message (strace -f -c; %d numbers found, %d missing, less a request of none; "
-          "4 KiB messages; other files in the INIT.SRV folder, OUT and each mail folder; wall time of the "
-          "found and the missing request, medians of %d):" % (CALL_COUNT, CALL_COUNT, CALL_RUNS))
-    for others in CALL_OTHERS:
-        store = call_store(options, others)
-        found = " ".join(store.numbers[:CALL_COUNT]).encode()
-        missing = " ".join(store.numbers[CALL_COUNT:]).encode()
-        for program, name in ((options.reqsrv, "program"), (options.baseline, "baseline")):
-            if not program:
-                continue
-            none, _ = counted_calls(options, store, program, b"")
-            found_calls, found_wall = counted_calls(options, store, program, found)
-            missing_calls, missing_wall = counted_calls(options, store, program, missing)
-            per_found = (found_calls - none) / CALL_COUNT
-            per_missing = (missing_calls - none) / CALL_COUNT
-            print("  %-8s %6d others (mail folders %5d): %5.2f a found message (<= %d -> %s), "
-                  "%5.2f a missing one (<= %d -> %s); %s and %s ms a request" % (
-                      name, others, min(others, CALL_MAIL_OTHERS), per_found, CALL_TARGETS[0],
-                      "met" if per_found <= CALL_TARGETS[0] else "NOT met", per_missing, CALL_TARGETS[1],
-                      "met" if per_missing <= CALL_TARGETS[1] else "NOT met", ms(found_wall), ms(missing_wall)),
-                  flush=True)
-        if options.zipmove:
-            packer_dir = install_packer(options, store)
-            counts = archive_lookups(options, store, packer_dir)
-            print("  %-8s %6d other files a folder: the archive's name, not there yet, in %s calls" % (
-                "program", others, " and ".join("%d (%d not found)" % c for c in counts)) +
-                " of reqsrv and zipmove", flush=True)
-        store.remove()
-
-
 def install_packer(options, store):
     """The stand-in packer as PKZIP.EXE in C:\\UTIL; the DOS search path to give."""
     folder = os.path.join(store.root, "UTIL")
@@ -878,8 +717,6 @@ def main():
                                            "(its ratio to the floor in the column b/floor)")
     parser.add_argument("--dos", action="store_true", help="only REQSRV.EXE's copy under DOSBox at 8 MIPS")
     parser.add_argument("--dos-reqsrv", help="the REQSRV.EXE for --dos (default: build/dos/REQSRV.EXE)")
-    parser.add_argument("--request-cost", action="store_true",
-                        help="only the request against cat by shape and its system calls a message")
     options = parser.parse_args()
     options.sizes = [s for s in SIZES if not options.quick or s <= MIB]
     options.counts = COUNTS
@@ -896,11 +733,8 @@ def main():
     options.scratch = options.scratch or tempfile.mkdtemp(prefix="reqsrv-bench-")
     os.makedirs(options.scratch, exist_ok=True)
 
-    if options.crowded or options.syncs or options.dos or options.request_cost:
+    if options.crowded or options.syncs or options.dos:
         try:
-            if options.request_cost:
-                request_against_cat(options)
-                system_calls(options)
             if options.dos:
                 dos_copy(options)
             if options.crowded:

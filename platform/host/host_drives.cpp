@@ -271,7 +271,6 @@ void refuseCurrentDirectory(const char* directory, const char* why)
 void setUpDrives()
 {
     setUpNameLookup();
-    forgetBusyFolders();
     readDriveMap();
     HostPath directory;
     if (getcwd(directory, hostPathCapacity) == nullptr)
@@ -314,11 +313,7 @@ bool currentDirectory(int drive, char* directory, size_t capacity)
     return true;
 }
 
-namespace {
-
-// The drive and the components ("/A/B") of a DOS path; false when its
-// drive is not mapped or the path names nothing.
-bool logicalPathOf(const char* dosPath, int* driveOf, HostPath logicalPath, size_t& logicalPathLength)
+uint16_t resolveHostPath(const char* dosPath, LastLink lastLink, HostPath hostPath, PathEnd* end)
 {
     int drive = current;
     const char* rest = dosPath;
@@ -327,43 +322,19 @@ bool logicalPathOf(const char* dosPath, int* driveOf, HostPath logicalPath, size
         rest = dosPath + 2;
     }
     if (!driveMapped(drive))
-        return false;
-    *driveOf = drive;
-    // The path in the form of currentPath.
-    logicalPathLength = 0;
+        return codePathNotFound;
+
+    // The path being resolved, in the form of currentPath.
+    HostPath logicalPath;
+    size_t logicalPathLength = 0;
     if (!isDirectorySeparator(rest[0]) && drive == current) {
         memcpy(logicalPath, currentPath, currentPathLength);
         logicalPathLength = currentPathLength;
     }
     logicalPath[logicalPathLength] = 0;
-    return addDosComponents(rest, logicalPath, logicalPathLength);
-}
-
-} // namespace
-
-uint16_t resolveHostPath(const char* dosPath, LastLink lastLink, HostPath hostPath, PathEnd* end, Walk walk)
-{
-    int drive;
-    HostPath logicalPath;
-    size_t logicalPathLength;
-    if (!logicalPathOf(dosPath, &drive, logicalPath, logicalPathLength))
+    if (!addDosComponents(rest, logicalPath, logicalPathLength))
         return codePathNotFound;
-    return walkBeneath(drive, logicalPath, logicalPathLength, lastLink, hostPath, end, walk);
-}
-
-bool walkedFileFor(const char* dosPath, HostPath hostPath, PathEnd* end)
-{
-    int drive;
-    HostPath logicalPath;
-    size_t logicalPathLength;
-    return logicalPathOf(dosPath, &drive, logicalPath, logicalPathLength) &&
-           walkedFileAt(drive, logicalPath, logicalPathLength, hostPath, end);
-}
-
-void forgetFolders()
-{
-    forgetNameFacts();
-    forgetWalkedPlaces();
+    return walkBeneath(drive, logicalPath, logicalPathLength, lastLink, hostPath, end);
 }
 
 uint16_t resolvePath(const char* dosPath, HostPath hostPath)

@@ -36,13 +36,11 @@ bool currentDirectory(int drive, char* directory, size_t capacity);
 
 // What a resolved path ends in: whether its last component names an entry
 // (and that entry's lstat status) or not, and then whether the folder could
-// not be listed, so that the name may exist in another case; and the
-// status of the folder the last component was looked up in.
+// not be listed, so that the name may exist in another case.
 struct PathEnd {
     bool exists;
     bool unlisted;
     struct stat status;
-    struct stat folder;
 };
 
 // The host path for a DOS path, resolved beneath the drives: no ".." and
@@ -62,23 +60,8 @@ uint16_t resolvePath(const char* dosPath, HostPath hostPath);
 // packer may be installed.
 enum class LastLink : uint8_t { keep, follow, followToProgram };
 
-// Whether a walk may go on from the folders walks reached before in this
-// run (host_path_walk.h): only one that looks at a file does; one for a
-// change looks at every folder on the way as it is now, and makes the
-// folder it changes busy.
-enum class Walk : uint8_t { afresh, remembered, change };
-
 // The same, with what the path ends in.
-uint16_t resolveHostPath(const char* dosPath, LastLink lastLink, HostPath hostPath, PathEnd* end,
-                         Walk walk = Walk::afresh);
-// The regular file the last walk to one reached, when that walk was of
-// this path and met no link: true with its host path and end, which the
-// caller opens without walking again (and walks, should that fail).
-bool walkedFileFor(const char* dosPath, HostPath hostPath, PathEnd* end);
-// Every folder is looked at afresh, and what the run knew of their names
-// forgotten: others may have changed them (the run waited, ran another
-// program, or a change of its own failed).
-void forgetFolders();
+uint16_t resolveHostPath(const char* dosPath, LastLink lastLink, HostPath hostPath, PathEnd* end);
 
 // The drive whose directory holds a canonical host path, the longest match
 // winning; -1 when none does. Its directory is the path's first

@@ -99,8 +99,6 @@ uint16_t dosExecute(const char* program, const uint8_t* tail, const FileControlB
     bool broken = false;
     int status = 0;
     int error = runChild(child.program, child.list, &broken, &status);
-    // The child may have made and erased anything.
-    forgetFolders();
     // A break that came while the child ran, or while a start failed, is
     // the child's end by a break, whatever the child made of it, as on DOS,
     // where the child's Ctrl-C ends the child and the parent reads that

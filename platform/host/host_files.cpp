@@ -7,8 +7,6 @@
 #include "host_drives.h"
 #include "host_errors.h"
 #include "host_faults.h"
-#include "host_name_lookup.h"
-#include "host_path_walk.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -27,11 +25,11 @@ namespace {
 
 // Resolves the name, refusing one longer than a DOS name may be here. What
 // is created, erased or renamed is a link itself, never what it points to.
-uint16_t hostPathOf(const char* path, LastLink lastLink, HostPath hostPath, PathEnd* end, Walk walk = Walk::afresh)
+uint16_t hostPathOf(const char* path, LastLink lastLink, HostPath hostPath, PathEnd* end)
 {
     if (strlen(path) > targetPathLimit)
         return codePathNotFound;
-    return resolveHostPath(path, lastLink, hostPath, end, walk);
+    return resolveHostPath(path, lastLink, hostPath, end);
 }
 
 // ENOENT below a missing directory is "path not found", as on DOS; a name
@@ -62,69 +60,23 @@ uint16_t missingOrError(char* hostPath, const PathEnd& end, int error)
     return parentMissing ? codePathNotFound : codeFileNotFound;
 }
 
-// A last component that the walk found missing from the folder it
-// reached: "file not found", or access denied where the folder cannot
-// be listed and the name may be there in another case.
-uint16_t notThere(const PathEnd& end)
-{
-    return end.unlisted ? static_cast<uint16_t>(codeAccessDenied) : static_cast<uint16_t>(codeFileNotFound);
-}
-
 bool isReadOnly(const struct stat& status)
 {
     return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
-// 0 for a regular file, whose descriptor then blocks again as usual: of
-// the flags F_SETFL sets, the open gave it O_NONBLOCK alone.
-uint16_t regularOrRefused(int descriptor, int flags)
+// 0 for a regular file, whose descriptor then blocks again as usual.
+uint16_t regularOrRefused(int descriptor)
 {
     struct stat status;
     if (fstat(descriptor, &status) != 0)
         return dosErrorOf(errno);
     if (!S_ISREG(status.st_mode))
         return codeAccessDenied;
-    if (fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    int statusFlags = fcntl(descriptor, F_GETFL);
+    if (statusFlags < 0 || fcntl(descriptor, F_SETFL, statusFlags & ~O_NONBLOCK) != 0)
         return dosErrorOf(errno);
     return 0;
-}
-
-// What the run's own change leaves known of its folders (done as the
-// call gave it, errno kept): an entry made or erased is filed as such,
-// and the folder is busy from then on (host_path_walk.h); a change that
-// failed says that others may be at work, and every folder is looked at
-// afresh.
-int changed(int done)
-{
-    if (done != 0) {
-        int error = errno;
-        forgetFolders();
-        errno = error;
-    }
-    return done;
-}
-
-int erased(int done, const PathEnd& end, const char* hostPath)
-{
-    noteBusyFolder(end.folder);
-    if (done == 0)
-        noteEntryErased(end.folder, hostPath);
-    return changed(done);
-}
-
-void noteMade(const PathEnd& end, const char* hostPath)
-{
-    noteBusyFolder(end.folder);
-    noteEntryMade(end.folder, hostPath);
-}
-
-int made(int done, const PathEnd& end, const char* hostPath)
-{
-    if (done == 0)
-        noteMade(end, hostPath);
-    else
-        noteBusyFolder(end.folder);
-    return changed(done);
 }
 
 // Only a regular file is read or written. The open does not wait (a FIFO
@@ -134,15 +86,13 @@ int made(int done, const PathEnd& end, const char* hostPath)
 uint16_t openResolved(char* hostPath, const PathEnd& pathEnd, int flags, DosHandle* handle)
 {
     int descriptor = openBeneath(hostPath, flags | O_NONBLOCK | O_NOCTTY, 0666);
-    if ((flags & O_CREAT) != 0)
-        (void)made(descriptor < 0 ? -1 : 0, pathEnd, hostPath);
     // Only what is no file gives ENXIO here: a socket, a FIFO with nobody
     // reading it, a device that is not there.
     if (descriptor < 0 && errno == ENXIO)
         return codeAccessDenied;
     if (descriptor < 0)
         return missingOrError(hostPath, pathEnd, errno);
-    if (uint16_t refused = regularOrRefused(descriptor, flags)) {
+    if (uint16_t refused = regularOrRefused(descriptor)) {
         // Nothing was written through it, so its close loses nothing.
         (void)close(descriptor);
         return refused;
@@ -164,7 +114,7 @@ uint16_t clearForCreate(char* hostPath, const PathEnd& pathEnd)
     const struct stat& status = pathEnd.status;
     if (!S_ISLNK(status.st_mode) && (!S_ISREG(status.st_mode) || isReadOnly(status)))
         return codeAccessDenied;
-    if (erased(unlinkBeneath(hostPath), pathEnd, hostPath) != 0 && errno != ENOENT)
+    if (unlinkBeneath(hostPath) != 0 && errno != ENOENT)
         return dosErrorOf(errno);
     return 0;
 }
@@ -181,21 +131,12 @@ struct RenameEnds {
 // 0 when both resolve and the file to rename exists.
 uint16_t resolveRenameEnds(const char* from, const char* to, RenameEnds& ends)
 {
-    if (uint16_t code = hostPathOf(from, LastLink::keep, ends.from, &ends.fromEnd, Walk::change))
+    if (uint16_t code = hostPathOf(from, LastLink::keep, ends.from, &ends.fromEnd))
         return code;
-    if (uint16_t code = hostPathOf(to, LastLink::keep, ends.to, &ends.toEnd, Walk::change))
+    if (uint16_t code = hostPathOf(to, LastLink::keep, ends.to, &ends.toEnd))
         return code;
     if (!ends.fromEnd.exists)
-        return notThere(ends.fromEnd);
-    return 0;
-}
-
-// Renames the one end to the other, which then holds the entry.
-uint16_t renamed(RenameEnds& ends)
-{
-    if (erased(renameBeneath(ends.from, ends.to), ends.fromEnd, ends.from) != 0)
-        return dosErrorOf(errno);
-    noteMade(ends.toEnd, ends.to);
+        return missingOrError(ends.from, ends.fromEnd, ENOENT);
     return 0;
 }
 
@@ -215,7 +156,7 @@ uint16_t dosCreate(const char* path, DosHandle* handle)
     for (uint8_t attempt = 0; attempt < createAttempts; ++attempt) {
         HostPath hostPath;
         PathEnd pathEnd;
-        if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd, Walk::change))
+        if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
             return code;
         if (uint16_t code = clearForCreate(hostPath, pathEnd))
             return code;
@@ -235,24 +176,9 @@ uint16_t dosOpenForReading(const char* path, DosHandle* handle)
         return injected;
     HostPath hostPath;
     PathEnd pathEnd;
-    // A file just looked at (its attributes asked, as a search does) is
-    // opened where the walk found it, else walked to from the folders
-    // walked to before; should the open fail, it is walked to afresh.
-    if (strlen(path) <= targetPathLimit && walkedFileFor(path, hostPath, &pathEnd) &&
-        openResolved(hostPath, pathEnd, O_RDONLY, handle) == 0)
-        return 0;
-    const Walk walks[] = {Walk::remembered, Walk::afresh};
-    for (Walk walk : walks) {
-        if (uint16_t code = hostPathOf(path, LastLink::follow, hostPath, &pathEnd, walk))
-            return code;
-        if (!pathEnd.exists)
-            return notThere(pathEnd);
-        uint16_t code = openResolved(hostPath, pathEnd, O_RDONLY, handle);
-        if (code == 0 || walk == Walk::afresh)
-            return code;
-        forgetWalkedPlaces();
-    }
-    return codeFileNotFound;
+    if (uint16_t code = hostPathOf(path, LastLink::follow, hostPath, &pathEnd))
+        return code;
+    return openResolved(hostPath, pathEnd, O_RDONLY, handle);
 }
 
 uint16_t dosRead(DosHandle handle, void* bytes, uint16_t size, uint16_t* count)
@@ -315,13 +241,13 @@ uint16_t dosDelete(const char* path)
         return injected;
     HostPath hostPath;
     PathEnd pathEnd;
-    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd, Walk::change))
+    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
         return code;
     if (!pathEnd.exists)
-        return notThere(pathEnd);
+        return missingOrError(hostPath, pathEnd, ENOENT);
     if (S_ISDIR(pathEnd.status.st_mode) || isReadOnly(pathEnd.status))
         return codeAccessDenied;
-    if (erased(unlinkBeneath(hostPath), pathEnd, hostPath) != 0)
+    if (unlinkBeneath(hostPath) != 0)
         return missingOrError(hostPath, pathEnd, errno);
     return 0;
 }
@@ -341,7 +267,9 @@ uint16_t dosRename(const char* from, const char* to)
     uint16_t target = hostPathOf(to, LastLink::follow, hostFollowed, &followed);
     if (target == 0 ? followed.exists : target != codeFileNotFound)
         return target == 0 ? static_cast<uint16_t>(codeAccessDenied) : target;
-    return renamed(ends);
+    if (renameBeneath(ends.from, ends.to) != 0)
+        return dosErrorOf(errno);
+    return 0;
 }
 
 uint16_t dosSeek(DosHandle handle, int32_t offset, uint8_t origin, uint32_t* position)
@@ -380,10 +308,10 @@ uint16_t dosFileAttributes(const char* path, uint8_t* attributes)
         return injected;
     HostPath hostPath;
     PathEnd pathEnd;
-    if (uint16_t code = hostPathOf(path, LastLink::followToProgram, hostPath, &pathEnd, Walk::remembered))
+    if (uint16_t code = hostPathOf(path, LastLink::followToProgram, hostPath, &pathEnd))
         return code;
     if (!pathEnd.exists)
-        return notThere(pathEnd);
+        return missingOrError(hostPath, pathEnd, ENOENT);
     const struct stat& status = pathEnd.status;
     *attributes = 0x20;
     if (S_ISDIR(status.st_mode))
@@ -425,7 +353,7 @@ uint16_t dosCreateNew(const char* path, DosHandle* handle)
         return injected;
     HostPath hostPath;
     PathEnd pathEnd;
-    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd, Walk::change))
+    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
         return code;
     return openResolved(hostPath, pathEnd, O_WRONLY | O_CREAT | O_EXCL, handle);
 }
@@ -441,10 +369,12 @@ uint16_t targetReplaceFile(const char* from, const char* to)
     if (uint16_t code = resolveRenameEnds(from, to, ends))
         return code;
     if (!ends.toEnd.exists)
-        return notThere(ends.toEnd);
+        return missingOrError(ends.to, ends.toEnd, ENOENT);
     if (S_ISDIR(ends.toEnd.status.st_mode) || isReadOnly(ends.toEnd.status))
         return codeAccessDenied;
-    return renamed(ends);
+    if (renameBeneath(ends.from, ends.to) != 0)
+        return dosErrorOf(errno);
+    return 0;
 }
 
 // An entry of that name, whatever it is, gives 5 as on DOS; so does a
@@ -456,9 +386,9 @@ uint16_t dosMakeDirectory(const char* path)
         return injected;
     HostPath hostPath;
     PathEnd pathEnd;
-    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd, Walk::change))
+    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
         return code;
-    if (made(makeDirectoryBeneath(hostPath), pathEnd, hostPath) == 0)
+    if (makeDirectoryBeneath(hostPath) == 0)
         return 0;
     return errno == EEXIST ? static_cast<uint16_t>(codeAccessDenied) : missingOrError(hostPath, pathEnd, errno);
 }
@@ -470,13 +400,13 @@ uint16_t dosRemoveDirectory(const char* path)
         return injected;
     HostPath hostPath;
     PathEnd pathEnd;
-    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd, Walk::change))
+    if (uint16_t code = hostPathOf(path, LastLink::keep, hostPath, &pathEnd))
         return code;
     if (!pathEnd.exists)
-        return notThere(pathEnd);
+        return missingOrError(hostPath, pathEnd, ENOENT);
     if (!S_ISDIR(pathEnd.status.st_mode))
         return codeAccessDenied;
-    if (erased(removeDirectoryBeneath(hostPath), pathEnd, hostPath) == 0)
+    if (removeDirectoryBeneath(hostPath) == 0)
         return 0;
     return errno == ENOTEMPTY || errno == EEXIST ? static_cast<uint16_t>(codeAccessDenied)
                                                  : missingOrError(hostPath, pathEnd, errno);

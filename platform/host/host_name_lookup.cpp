@@ -35,35 +35,21 @@ size_t poolUsed;
 // again, never taken as one that cannot be listed.
 enum class Listing : uint8_t { unread, indexed, tooLarge, refused, failed };
 
-// What the run knows of a folder's names is filed under its facts key;
-// forgetting them gives the folder a new key. tried counts the lookups
-// spent on trying cases there, which a listing may save.
 struct Folder {
     dev_t device;
     ino_t inode;
     Listing listing;
-    uint32_t facts;
-    size_t tried;
 };
 const uint32_t folderCapacity = 4096;
 Folder folders[folderCapacity];
 uint32_t folderCount;
-uint32_t factsKeys;
 
-// What a slot of the index says of the names that match it case-blind:
-// one entry (its name in the slot), several (the first in byte order in
-// the slot), or none. In a folder not listed, a name without a slot is
-// not known either way.
-enum class Entries : uint8_t { one, several, none };
-
-// A name in a table: its folder's number or facts key (0 marks a free
-// slot), where its bytes are in the pool, its length, and in the index
-// what is known of its entries.
+// A name in a table: its folder's number (0 marks a free slot), where its
+// bytes are in the pool, and its length.
 struct NameSlot {
     uint32_t folder;
     uint32_t at;
     uint16_t length;
-    Entries entries;
 };
 
 // Open addressing, kept at most half full.
@@ -112,7 +98,7 @@ bool fill(NameTable& table, NameSlot& slot, uint32_t folder, const char* name, s
     if (table.used + 1 > table.size / 2 || poolUsed + length > poolCapacity)
         return false;
     memcpy(namePool + poolUsed, name, length);
-    slot = NameSlot{folder, static_cast<uint32_t>(poolUsed), static_cast<uint16_t>(length), Entries::one};
+    slot = NameSlot{folder, static_cast<uint32_t>(poolUsed), static_cast<uint16_t>(length)};
     poolUsed += length;
     ++table.used;
     return true;
@@ -127,20 +113,8 @@ uint32_t folderOf(const struct stat& directory)
     }
     if (folderCount == folderCapacity)
         return 0;
-    folders[folderCount] = Folder{directory.st_dev, directory.st_ino, Listing::unread, ++factsKeys, 0};
+    folders[folderCount] = Folder{directory.st_dev, directory.st_ino, Listing::unread};
     return ++folderCount;
-}
-
-Folder* knownFolder(uint32_t folder)
-{
-    return folder == 0 ? nullptr : &folders[folder - 1];
-}
-
-void forgetFacts(Folder& folder)
-{
-    folder.listing = Listing::unread;
-    folder.facts = ++factsKeys;
-    folder.tried = 0;
 }
 
 int openListing(const char* directory)
@@ -203,23 +177,19 @@ bool listingFailed(int error)
 }
 
 // Reads a folder into the index: for each name, the entry first in byte
-// order of those that match it case-blind. What was known of its names
-// before is forgotten: the listing is what the folder holds now.
-Listing indexFolder(Folder& known, const char* directory)
+// order of those that match it case-blind.
+Listing indexFolder(uint32_t folder, const char* directory)
 {
     bool room = true;
     int error;
-    forgetFacts(known);
-    uint32_t facts = known.facts;
     bool listed = eachName(directory, [&](const char* entry) {
         size_t length = strlen(entry);
-        NameSlot& slot = slotFor(nameIndex, facts, entry, length);
+        NameSlot& slot = slotFor(nameIndex, folder, entry, length);
         if (slot.folder == 0) {
-            room = fill(nameIndex, slot, facts, entry, length);
+            room = fill(nameIndex, slot, folder, entry, length);
             return room;
         }
         // A match of the same length: the first in byte order takes its place.
-        slot.entries = Entries::several;
         if (memcmp(entry, namePool + slot.at, length) < 0)
             memcpy(namePool + slot.at, entry, length);
         return true;
@@ -255,33 +225,22 @@ Lookup scanFolder(const char* directory, const char* name, size_t nameLength, En
     return listingFailed(error) ? Lookup::failed : Lookup::refused;
 }
 
-// Lists an unread folder into the index; false when the device or the
-// host failed.
-bool listFolder(Folder& known, const char* directory)
-{
-    if (known.listing != Listing::unread)
-        return true;
-    Listing listing = indexFolder(known, directory);
-    // What a listing cut short put into the index is no index at all.
-    if (listing != Listing::indexed)
-        forgetFacts(known);
-    if (listing == Listing::failed)
-        return false;
-    known.listing = listing;
-    return true;
-}
-
 // The case-blind match first in byte order into best.
-Lookup caseBlindEntry(Folder* known, const char* directory, const char* name, size_t nameLength, EntryName best)
+Lookup caseBlindEntry(uint32_t folder, const char* directory, const char* name, size_t nameLength, EntryName best)
 {
-    if (known != nullptr && !listFolder(*known, directory))
-        return Lookup::failed;
+    Folder* known = folder == 0 ? nullptr : &folders[folder - 1];
+    if (known != nullptr && known->listing == Listing::unread) {
+        Listing listing = indexFolder(folder, directory);
+        if (listing == Listing::failed)
+            return Lookup::failed;
+        known->listing = listing;
+    }
     if (known == nullptr || known->listing == Listing::tooLarge)
         return scanFolder(directory, name, nameLength, best);
     if (known->listing == Listing::refused)
         return Lookup::refused;
-    NameSlot& slot = slotFor(nameIndex, known->facts, name, nameLength);
-    if (slot.folder == 0 || slot.entries == Entries::none)
+    NameSlot& slot = slotFor(nameIndex, folder, name, nameLength);
+    if (slot.folder == 0)
         return Lookup::missing;
     memcpy(best, namePool + slot.at, nameLength);
     best[nameLength] = 0;
@@ -347,39 +306,6 @@ bool triesCases(const Folder* folder, const struct stat& directory, size_t lette
            (size_t(1) << letters) * directoryBytesPerLookup <= static_cast<size_t>(directory.st_size);
 }
 
-// A listing serves every later lookup in the folder, so once the cases
-// tried there would have paid for one, the folder is listed instead: a
-// few system calls, and a lookup's worth of time for every 64 bytes of
-// the folder beyond its first block (a first block holds few names).
-const size_t listingCalls = 4;
-const size_t bytesListedPerLookup = 64;
-const size_t firstBlock = 4096;
-
-// Set in tried when a listing that would have paid gave no index: the
-// folder has its cases tried from then on, as if it had never been tried.
-const size_t neverListed = ~size_t(0) >> 1;
-
-bool listingPays(const Folder& folder, const struct stat& directory, size_t letters)
-{
-    if (folder.listing != Listing::unread || folder.tried == neverListed)
-        return false;
-    size_t size = static_cast<size_t>(directory.st_size);
-    size_t price = listingCalls + (size > firstBlock ? (size - firstBlock) / bytesListedPerLookup : 0);
-    return folder.tried + (size_t(1) << letters) - 1 >= price;
-}
-
-// What the run learns of a name: it has no entry, or just this one.
-void learn(Folder* folder, const char* name, size_t length, Entries entries)
-{
-    if (folder == nullptr)
-        return;
-    NameSlot& slot = slotFor(nameIndex, folder->facts, name, length);
-    if (slot.folder == 0 && !fill(nameIndex, slot, folder->facts, name, length))
-        return;
-    memcpy(namePool + slot.at, name, length);
-    slot.entries = entries;
-}
-
 // Tries the cases of a name in byte order, upper case first and then with
 // ever more of its letters from the right made lower case, as they sort:
 // the first one there is the case-blind match first in byte order. Each
@@ -420,33 +346,14 @@ Lookup firstCase(HostPath path, size_t& length, const char* name, size_t nameLen
 // The case-blind match first in byte order into entry, for a name found
 // neither as written nor in upper case: by trying its cases, or from the
 // index.
-Lookup firstMatch(HostPath path, size_t& length, Folder* folder, const struct stat& directory, const char* name,
+Lookup firstMatch(HostPath path, size_t& length, uint32_t folder, const struct stat& directory, const char* name,
                   size_t nameLength, struct stat* status, EntryName entry)
 {
     size_t places[mostLettersTried + 1];
     size_t letters = lettersOf(name, nameLength, places);
-    const char* directoryPath = length == 0 ? "/" : path;
-    if (triesCases(folder, directory, letters)) {
-        if (folder != nullptr && listingPays(*folder, directory, letters)) {
-            if (!listFolder(*folder, directoryPath))
-                return Lookup::failed;
-            // A folder that cannot be listed, or not into the index, has
-            // its cases tried, as it would have had without the listing.
-            if (folder->listing != Listing::indexed) {
-                forgetFacts(*folder);
-                folder->tried = neverListed;
-            }
-        }
-        if (folder == nullptr || folder->listing != Listing::indexed) {
-            if (folder != nullptr && folder->tried != neverListed)
-                folder->tried += (size_t(1) << letters) - 1;
-            Lookup found = firstCase(path, length, name, nameLength, places, letters, status, entry);
-            if (found == Lookup::missing)
-                learn(folder, name, nameLength, Entries::none);
-            return found;
-        }
-    }
-    Lookup found = caseBlindEntry(folder, directoryPath, name, nameLength, entry);
+    if (triesCases(folder == 0 ? nullptr : &folders[folder - 1], directory, letters))
+        return firstCase(path, length, name, nameLength, places, letters, status, entry);
+    Lookup found = caseBlindEntry(folder, length == 0 ? "/" : path, name, nameLength, entry);
     // An entry gone since the folder was read is no longer there.
     if (found == Lookup::found)
         return tryEntry(path, length, entry, nameLength, status);
@@ -463,108 +370,10 @@ void forgetNames()
     memset(bindingSlots, 0, sizeof bindingSlots);
     nameIndex.used = bindings.used = 0;
     folderCount = 0;
-    factsKeys = 0;
     poolUsed = 0;
 }
 
-// What the index knows of a name, into *found: that it has no entry, or
-// the one entry it has (into entry, which is then looked at). False when
-// it does not know, and the name is looked up.
-bool knownEntry(HostPath path, size_t& length, const Folder& folder, const char* name, size_t nameLength,
-                struct stat* status, EntryName entry, Lookup* found)
-{
-    NameSlot& slot = slotFor(nameIndex, folder.facts, name, nameLength);
-    *found = Lookup::missing;
-    if (slot.folder == 0)
-        return folder.listing == Listing::indexed;
-    if (slot.entries == Entries::several)
-        return false;
-    if (slot.entries == Entries::one) {
-        memcpy(entry, namePool + slot.at, nameLength);
-        entry[nameLength] = 0;
-        *found = tryEntry(path, length, entry, nameLength, status);
-    }
-    return true;
-}
-
-bool knownMissing(const Folder& folder, const char* name, size_t nameLength)
-{
-    NameSlot& slot = slotFor(nameIndex, folder.facts, name, nameLength);
-    return slot.folder != 0 && slot.entries == Entries::none;
-}
-
-// The slot for the last component of a host path (its entry, into
-// *entry and *length) in what the run knows of its folder (into *folder,
-// by the folder's status), or its free slot; null when the run knows
-// nothing of the folder.
-NameSlot* factOfEntry(const struct stat& directory, const char* hostPath, Folder** folder, const char** entry,
-                      size_t* length)
-{
-    const char* separator = strrchr(hostPath, '/');
-    *entry = separator == nullptr ? hostPath : separator + 1;
-    *length = strlen(*entry);
-    *folder = nullptr;
-    for (uint32_t i = 0; i < folderCount && *folder == nullptr; ++i) {
-        if (folders[i].device == directory.st_dev && folders[i].inode == directory.st_ino)
-            *folder = &folders[i];
-    }
-    if (*folder == nullptr || *length > NAME_MAX)
-        return nullptr;
-    return &slotFor(nameIndex, (*folder)->facts, *entry, *length);
-}
-
 } // namespace
-
-void noteEntryMade(const struct stat& directory, const char* hostPath)
-{
-    Folder* folder;
-    const char* entry;
-    size_t length;
-    NameSlot* found = factOfEntry(directory, hostPath, &folder, &entry, &length);
-    if (found == nullptr)
-        return;
-    NameSlot& slot = *found;
-    if (slot.folder == 0) {
-        // A listed folder now holds one more name; one not listed is no
-        // better known than before.
-        if (folder->listing == Listing::indexed && !fill(nameIndex, slot, folder->facts, entry, length))
-            forgetFacts(*folder);
-        return;
-    }
-    const char* kept = namePool + slot.at;
-    if (slot.entries == Entries::none) {
-        memcpy(namePool + slot.at, entry, length);
-        slot.entries = Entries::one;
-    } else if (memcmp(entry, kept, length) != 0) {
-        slot.entries = Entries::several;
-        if (memcmp(entry, kept, length) < 0)
-            memcpy(namePool + slot.at, entry, length);
-    }
-}
-
-void noteEntryErased(const struct stat& directory, const char* hostPath)
-{
-    Folder* folder;
-    const char* entry;
-    size_t length;
-    NameSlot* found = factOfEntry(directory, hostPath, &folder, &entry, &length);
-    if (found == nullptr)
-        return;
-    NameSlot& slot = *found;
-    if (slot.folder == 0 || slot.entries == Entries::none)
-        return;
-    // Of several, which is first now is not known without a listing.
-    if (slot.entries == Entries::several)
-        forgetFacts(*folder);
-    else if (memcmp(entry, namePool + slot.at, length) == 0)
-        slot.entries = Entries::none;
-}
-
-void forgetNameFacts()
-{
-    for (uint32_t i = 0; i < folderCount; ++i)
-        forgetFacts(folders[i]);
-}
 
 void setUpNameLookup()
 {
@@ -592,13 +401,12 @@ void closeOwnDirectory(int descriptor)
 }
 
 Lookup appendEntry(HostPath path, size_t& length, const struct stat& directory, const char* name, size_t nameLength,
-                   struct stat* status, bool settled)
+                   struct stat* status)
 {
     // No entry's name is longer.
     if (nameLength > NAME_MAX)
         return Lookup::missing;
     uint32_t folder = folderOf(directory);
-    Folder* known = knownFolder(folder);
     if (folder != 0) {
         NameSlot& bound = slotFor(bindings, folder, name, nameLength);
         // An entry gone since is looked up afresh.
@@ -606,15 +414,6 @@ Lookup appendEntry(HostPath path, size_t& length, const struct stat& directory, 
             Lookup found = tryEntry(path, length, namePool + bound.at, nameLength, status);
             if (found != Lookup::missing)
                 return found;
-        }
-        // A name the run knows to have no entry, or just one, is not
-        // looked for again.
-        EntryName entry;
-        Lookup found;
-        if (settled && knownEntry(path, length, *known, name, nameLength, status, entry, &found)) {
-            if (found == Lookup::found)
-                bind(folder, name, entry, nameLength);
-            return found;
         }
     }
     // The entry found when it is not the name as written: its upper-case
@@ -631,9 +430,8 @@ Lookup appendEntry(HostPath path, size_t& length, const struct stat& directory, 
         entry = matched;
         if (memcmp(matched, name, nameLength) != 0)
             found = tryEntry(path, length, matched, nameLength, status);
-        // Found in no case before, its other cases are not tried again.
-        if (found == Lookup::missing && !(known != nullptr && knownMissing(*known, name, nameLength)))
-            found = firstMatch(path, length, known, directory, name, nameLength, status, matched);
+        if (found == Lookup::missing)
+            found = firstMatch(path, length, folder, directory, name, nameLength, status, matched);
     }
     if (found == Lookup::found)
         bind(folder, name, entry, nameLength);

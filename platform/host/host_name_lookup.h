@@ -34,22 +34,8 @@ enum class Lookup { found, missing, refused, failed };
 // listed, so that one may exist; failed when the device or the host failed
 // while the entry or the directory was looked at (host_errors.h), errno
 // saying how.
-// What the run learned of the folder's names answers without a look only
-// where settled says so: in a folder where the run makes changes, others
-// may be at work too, and each name is looked for as it is now.
 Lookup appendEntry(HostPath path, size_t& length, const struct stat& directory, const char* name, size_t nameLength,
-                   struct stat* status, bool settled);
-
-// What the run knows of a folder's names holds while the run alone acts
-// on it. Its own changes keep it right: an entry made or erased by the run
-// (the last component of the host path, in the folder whose lstat status
-// is given) is filed as such.
-void noteEntryMade(const struct stat& folder, const char* hostPath);
-void noteEntryErased(const struct stat& folder, const char* hostPath);
-// Forgets what the run learned of every folder's names, once others may
-// have changed them: the run waited, ran another program, or a change of
-// its own failed.
-void forgetNameFacts();
+                   struct stat* status);
 
 }
 

@@ -21,19 +21,7 @@ namespace host {
 // on any entry looked at on the way: never "not found" for what was not
 // seen.
 uint16_t walkBeneath(int drive, const char* components, size_t length, LastLink lastLink, HostPath hostPath,
-                     PathEnd* end, Walk walk);
-
-// The regular file the last walk that reached one found, when its
-// components are these and no link was on its way: its host path and
-// end, as the walk gave them. False otherwise.
-bool walkedFileAt(int drive, const char* components, size_t length, HostPath hostPath, PathEnd* end);
-// Walks go from their drive's root again, every folder looked at afresh.
-void forgetWalkedPlaces();
-// A folder (by its status) where the run makes or tries a change: walks
-// through it look at every folder from there on afresh, for the rest of
-// the run. forgetBusyFolders starts a run with none.
-void noteBusyFolder(const struct stat& folder);
-void forgetBusyFolders();
+                     PathEnd* end);
 
 }
 

@@ -17,12 +17,10 @@ namespace {
 uint16_t fileStatus(const char* path, HostPath hostPath, struct stat* status, bool* found)
 {
     *found = false;
-    PathEnd end;
-    uint16_t code = resolveHostPath(path, LastLink::follow, hostPath, &end, Walk::remembered);
+    uint16_t code = resolvePath(path, hostPath);
     if (code == codeFileNotFound || code == codePathNotFound)
         return 0;
-    // What the walk found missing is not asked about again.
-    if (code != 0 || !end.exists)
+    if (code != 0)
         return code;
     if (stat(hostPath, status) == 0) {
         *found = true;

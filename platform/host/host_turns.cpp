@@ -307,10 +307,8 @@ uint16_t targetLockTurnDirectory(const char* directory, bool ancestorTurn)
     return codeSharingViolation;
 }
 
-// While the run waits, others change the folders it knows.
 bool targetWaitTurnDirectory()
 {
-    forgetFolders();
     while (flock(turnDescriptor, LOCK_EX) != 0) {
         if (errno != EINTR)
             return true;
@@ -342,7 +340,6 @@ uint32_t targetTurnClock()
 
 bool targetPauseForTurn()
 {
-    forgetFolders();
     struct timespec moment = {0, 20 * 1000 * 1000};
     while (nanosleep(&moment, &moment) != 0 && errno == EINTR && !breakDeferred()) {
     }

@@ -2,7 +2,6 @@
 // link followed on the way.
 #include "seam/dos.h"
 #include "seam/dos_codes.h"
-#include "seam/target.h"
 #include "host_beneath.h"
 #include "host_drives.h"
 #include "scratch_folder.h"
@@ -10,7 +9,6 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <string.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -265,108 +263,4 @@ TEST(RenameAndReplace, TakeOnlyThePlaceTheyMay)
     }
 }
 
-}
-
-namespace {
-
-uint16_t attributesOf(const char* dosPath)
-{
-    uint8_t attributes;
-    return dosFileAttributes(dosPath, &attributes);
-}
-
-// Fills a folder past its first block, so that a few names' cases are
-// tried there before it is listed.
-void crowd(const ScratchFolder& folder)
-{
-    for (int i = 0; i < 300; ++i)
-        folder.write("OTHER" + std::to_string(i) + ".DAT", "");
-}
-
-} // namespace
-
-// What a run learns of a folder's names (from a listing, or from the
-// tries of a name's cases) answers its later lookups there: the run's own
-// changes are filed, and a wait forgets it, for others change folders too.
-TEST(NameLookup, WhatTheRunKnowsOfAFolderFollowsItsOwnChanges)
-{
-    struct {
-        const char* what;
-        bool crowded;
-        const char* other; // a second name beside "a.txt", or null
-        uint16_t (*change)();
-        const char* looked;
-        uint16_t code;
-    } cases[] = {
-        {"made", false, nullptr, [] { DosHandle h; uint16_t c = dosCreateNew("C:\\made.txt", &h); dosClose(h); return c; },
-         "C:\\MADE.TXT", 0},
-        {"made where its cases were tried", true, nullptr,
-         [] { DosHandle h; uint16_t c = dosCreate("C:\\made.txt", &h); dosClose(h); return c; }, "C:\\MADE.TXT", 0},
-        {"renamed", false, nullptr, [] { return dosRename("C:\\a.txt", "C:\\moved.txt"); }, "C:\\MOVED.TXT", 0},
-        {"renamed away", false, nullptr, [] { return dosRename("C:\\a.txt", "C:\\moved.txt"); }, "C:\\A.TXT",
-         codeFileNotFound},
-        {"a folder made", false, nullptr, [] { return dosMakeDirectory("C:\\made"); }, "C:\\MADE", 0},
-        {"one of two erased", false, "A.TXT", [] { return dosDelete("C:\\A.TXT"); }, "C:\\A.tXt", 0},
-        {"erased", false, nullptr, [] { return dosDelete("C:\\a.txt"); }, "C:\\A.TXT", codeFileNotFound},
-    };
-    for (auto& c : cases) {
-        ScratchFolder folder;
-        folder.write("a.txt", "a");
-        if (c.other != nullptr)
-            folder.write(c.other, "other");
-        if (c.crowded)
-            crowd(folder);
-        // A name in no case there: the folder is listed, or the name's
-        // cases tried and found missing.
-        EXPECT_EQ(attributesOf("C:\\MADE.TXT"), codeFileNotFound) << c.what;
-        EXPECT_EQ(attributesOf("C:\\A.TXT"), 0) << c.what;
-        ASSERT_EQ(c.change(), 0) << c.what;
-        EXPECT_EQ(attributesOf(c.looked), c.code) << c.what;
-    }
-}
-
-TEST(NameLookup, WhatAChildProgramMadeIsSeen)
-{
-    ScratchFolder folder;
-    std::filesystem::copy_file("/usr/bin/touch", folder.path() + "/TOUCH.EXE");
-    EXPECT_EQ(attributesOf("C:\\MADE.TXT"), codeFileNotFound);
-    const char text[] = " made.txt";
-    uint8_t tail[sizeof text + 1] = {static_cast<uint8_t>(sizeof text - 1)};
-    memcpy(tail + 1, text, sizeof text - 1);
-    tail[sizeof text] = '\r';
-    ASSERT_EQ(dosExecute("C:\\TOUCH.EXE", tail, nullptr, nullptr), 0);
-    ASSERT_TRUE(std::filesystem::exists(folder.path() + "/made.txt"));
-    EXPECT_EQ(attributesOf("C:\\MADE.TXT"), 0);
-}
-
-// A folder swapped for a link by another after a walk went through it:
-// what the run makes there goes where the link leads now.
-TEST(NameLookup, AChangeWalksToTheFolderAsItIsNow)
-{
-    ScratchFolder folder;
-    folder.write("OUT/OLD.TXT", "old");
-    folder.makeDirectory("ELSEWHERE");
-    EXPECT_EQ(attributesOf("C:\\OUT\\OLD.TXT"), 0);
-    std::filesystem::rename(folder.path() + "/OUT", folder.path() + "/OUT.REAL");
-    std::filesystem::create_directory_symlink("ELSEWHERE", folder.path() + "/OUT");
-    DosHandle handle;
-    ASSERT_EQ(dosCreate("C:\\OUT\\NEW.TXT", &handle), 0);
-    EXPECT_EQ(dosClose(handle), 0);
-    EXPECT_TRUE(std::filesystem::exists(folder.path() + "/ELSEWHERE/NEW.TXT"));
-}
-
-TEST(NameLookup, AWaitSeesWhatOthersMade)
-{
-    for (bool crowded : {false, true}) {
-        ScratchFolder folder;
-        if (crowded)
-            crowd(folder);
-        EXPECT_EQ(attributesOf("C:\\MADE.TXT"), codeFileNotFound);
-        folder.write("made.txt", "by another");
-        EXPECT_TRUE(targetPauseForTurn());
-        EXPECT_EQ(attributesOf("C:\\MADE.TXT"), 0) << crowded;
-        DosHandle handle;
-        ASSERT_EQ(dosOpenForReading("C:\\MADE.TXT", &handle), 0);
-        EXPECT_EQ(dosClose(handle), 0);
-    }
 }
