@@ -444,7 +444,7 @@ def output_swapped_for_link(reqsrv, zipmove, scratch):
     for folder in (out, os.path.join(site, "ELSEWHERE")):
         record = os.path.join(folder, "!TURN", "WHO")
         if os.path.exists(record):
-            pid = int(tree.read(record).split()[-1])
+            pid = int(tree.read(record).split(b"\r\n")[0].split()[-1])
             if os.path.exists("/proc/%d" % pid):
                 problems.append("the turn left in %s names a process that lives" % os.path.basename(folder))
     with open(os.path.join(site, "REQ99.TXT"), "wb") as f:
