@@ -204,26 +204,13 @@ DOS_LEVELS = [[], ["-9"]]
 
 
 def dos_seconds(zipmove_exe, folder, line):
-    """DOSBox's normal core at a fixed 8,000 instructions a millisecond runs
-    in step with the clock: a start with the command less one without it
-    is the command's time on the emulated 386."""
+    """The command's time on DOSBox's emulated 386 at 8,000 instructions a
+    millisecond (dosbox_run.dos_seconds)."""
     import dosbox_run
-    from dosbox_run import DosCommand, run_dos_commands
-    saved = dosbox_run.CONFIGURATION
-    dosbox_run.CONFIGURATION = saved.replace("core=dynamic\ncycles=max", "core=normal\ncputype=386\ncycles=fixed 8000")
-    try:
-        def one(text):
-            begin = time.monotonic()
-            outcome = run_dos_commands([DosCommand(drive_c=folder, line=text)], time_limit=1800,
-                                       programs={"ZIPMOVE.EXE": zipmove_exe})[0]
-            return time.monotonic() - begin, outcome
-        empty, _ = one("rem")
-        spent, outcome = one(line)
-        if outcome.exit_code != 0:
-            sys.exit("ZIPMOVE.EXE ended with %r: %r" % (outcome.exit_code, outcome.output))
-        return spent - empty
-    finally:
-        dosbox_run.CONFIGURATION = saved
+    spent, outcome = dosbox_run.dos_seconds({"ZIPMOVE.EXE": zipmove_exe}, folder, line, 1800)
+    if outcome.exit_code != 0:
+        sys.exit("ZIPMOVE.EXE ended with %r: %r" % (outcome.exit_code, outcome.output))
+    return spent
 
 
 def least_memory(zipmove_exe, eater, folder, level, expected):

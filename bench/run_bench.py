@@ -608,27 +608,14 @@ DOS_COPY_RUNS = 3
 
 
 def dos_seconds(reqsrv_exe, root, line):
-    """DOSBox's normal core at a fixed 8,000 instructions a millisecond runs
-    in step with the clock: a start with the command less one without it
-    is the command's time on the emulated 386."""
+    """The command's time on DOSBox's emulated 386 at 8,000 instructions a
+    millisecond (dosbox_run.dos_seconds)."""
     sys.path.insert(0, os.path.join(TOP, "tests", "dos"))
     import dosbox_run
-    from dosbox_run import DosCommand, run_dos_commands
-    saved = dosbox_run.CONFIGURATION
-    dosbox_run.CONFIGURATION = saved.replace("core=dynamic\ncycles=max", "core=normal\ncputype=386\ncycles=fixed 8000")
-    try:
-        def one(text):
-            begin = time.monotonic()
-            outcome = run_dos_commands([DosCommand(drive_c=root, line=text)], time_limit=600,
-                                       programs={"REQSRV.EXE": reqsrv_exe})[0]
-            return time.monotonic() - begin, outcome
-        empty, _ = one("rem")
-        spent, outcome = one(line)
-        if outcome.exit_code != 0:
-            sys.exit("REQSRV.EXE ended with %r: %r" % (outcome.exit_code, outcome.output))
-        return spent - empty
-    finally:
-        dosbox_run.CONFIGURATION = saved
+    spent, outcome = dosbox_run.dos_seconds({"REQSRV.EXE": reqsrv_exe}, root, line, 600)
+    if outcome.exit_code != 0:
+        sys.exit("REQSRV.EXE ended with %r: %r" % (outcome.exit_code, outcome.output))
+    return spent
 
 
 def dos_copy(options):

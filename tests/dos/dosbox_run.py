@@ -14,6 +14,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import time
 from dataclasses import dataclass, field
 from typing import Dict, List, Optional
 
@@ -77,7 +78,7 @@ def configuration_text(folder, cycles=None):
     """DOSBox's settings, with the batch file's folder as the result drive."""
     text = CONFIGURATION.format(drive=RESULT_DRIVE, folder=folder)
     if cycles:
-        text = text.replace("core=dynamic\ncycles=max", "core=normal\ncycles=fixed %d" % cycles)
+        text = text.replace("core=dynamic\ncycles=max", "core=normal\ncputype=386\ncycles=fixed %d" % cycles)
     return text
 
 
@@ -218,3 +219,19 @@ def _run_limited(arguments, environment, time_limit, log_path):
         except subprocess.TimeoutExpired:
             os.killpg(process.pid, signal.SIGKILL)
             process.wait()
+
+
+def dos_seconds(programs: Dict[str, str], folder: str, line: str, time_limit: float,
+                cycles: int = 8000):
+    """DOSBox's normal core at a fixed number of instructions a millisecond
+    runs in step with the clock: a start with the command less one without
+    it is the command's time on the emulated 386. Gives that time in
+    seconds and the command's outcome."""
+    def one(text):
+        begin = time.monotonic()
+        outcome = run_dos_commands([DosCommand(drive_c=folder, line=text)], time_limit=time_limit,
+                                   programs=programs, cycles=cycles)[0]
+        return time.monotonic() - begin, outcome
+    empty, _ = one("rem")
+    spent, outcome = one(line)
+    return spent - empty, outcome
