@@ -21,7 +21,6 @@ choices.
 import argparse
 import os
 import random
-import re
 import shutil
 import signal
 import subprocess
